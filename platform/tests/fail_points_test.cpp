@@ -353,6 +353,8 @@ const std::vector<Row>& calls_that_fail() {
     // kernel/environment.cpp
     LAST_ERROR(GetEnvironmentVariableW, 0),
     LAST_ERROR(ExpandEnvironmentStringsW, 0),
+    // kernel/error_texts.cpp
+    LAST_ERROR(FormatMessageW, 0),
     // kernel/handles.cpp
     LAST_ERROR(CloseHandle, FALSE),
     // kernel/memory.cpp

@@ -109,3 +109,36 @@ TEST(Swprintf, BoundedAndWithCrtFlags) {
 }
 
 }  // namespace
+
+namespace {
+
+// The system's text of an error, as an application shows a failure: with
+// its line end, into room for it and its terminator; no text for a code it
+// does not know, nor into too little room.
+TEST(FormatMessage, GivesTheSystemsTextOfAnError) {
+  constexpr DWORD kFromSystem = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+  WCHAR text[64] = {};
+  EXPECT_EQ(FormatMessageW(kFromSystem, nullptr, ERROR_NOT_SUPPORTED, 0, text, 64, nullptr), 31u);
+  EXPECT_EQ(std::u16string(text), u"The request is not supported.\r\n");
+  EXPECT_EQ(FormatMessageW(kFromSystem, nullptr, ERROR_ACCESS_DENIED, 0, text, 64, nullptr), 19u);
+  EXPECT_EQ(std::u16string(text), u"Access is denied.\r\n");
+  const struct {
+    DWORD flags;
+    DWORD code;
+    DWORD room;
+    DWORD error;
+  } refused[] = {
+      {kFromSystem, 0x20000101, 64, ERROR_MR_MID_NOT_FOUND},
+      {kFromSystem, ERROR_NOT_SUPPORTED, 31, ERROR_INSUFFICIENT_BUFFER},
+      {FORMAT_MESSAGE_IGNORE_INSERTS, ERROR_NOT_SUPPORTED, 64, ERROR_INVALID_PARAMETER},
+      {kFromSystem | 0x100, ERROR_NOT_SUPPORTED, 64, ERROR_INVALID_PARAMETER},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.code);
+    SetLastError(0);
+    EXPECT_EQ(FormatMessageW(r.flags, nullptr, r.code, 0, text, r.room, nullptr), 0u);
+    EXPECT_EQ(GetLastError(), r.error);
+  }
+}
+
+}  // namespace

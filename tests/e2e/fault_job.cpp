@@ -3,7 +3,8 @@
 // options:
 //
 //   vorl-fault-job [--fail NAME --skip N] [--calls FILE] [--kill-at-page N]
-//                  [--calls-before-page N FILE] -- VORL-PRINT ARGUMENTS...
+//                  [--calls-before-page N FILE] [--install-calls FILE]
+//                  -- VORL-PRINT ARGUMENTS...
 //
 // --fail NAME --skip N  the stand-in call NAME fails once, after N calls of
 //                       it have gone through
@@ -14,6 +15,9 @@
 // --calls-before-page N FILE
 //                       writes the stand-in calls made before page N
 //                       starts, as --calls writes them
+// --install-calls FILE  only installs the package's printer into the
+//                       machine, as the job would first, and writes the
+//                       calls that made, as --calls writes them
 //
 // The clock stands still at one instant, so that two runs of one document
 // write the same bytes. After the runner's messages it writes, for the fault
@@ -28,9 +32,11 @@
 #include <string>
 #include <vector>
 
+#include "package.h"
 #include "runner.h"
 #include "vplat/fault.h"
 #include "vplat/kernel.h"
+#include "vplat/machine.h"
 
 namespace {
 
@@ -68,7 +74,7 @@ class PageWatch : public std::stringbuf {
 
 int usage() {
   std::cerr << "usage: vorl-fault-job [--fail NAME --skip N] [--calls FILE] [--kill-at-page N] "
-               "[--calls-before-page N FILE] -- "
+               "[--calls-before-page N FILE] [--install-calls FILE] -- "
                "VORL-PRINT ARGUMENTS...\n";
   return 2;
 }
@@ -76,7 +82,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string fail, calls, calls_before;
+  std::string fail, calls, calls_before, install_calls;
   int skip = 0, kill_at = 0, count_at = 0;
   int i = 1;
   for (; i < argc; ++i) {
@@ -87,6 +93,7 @@ int main(int argc, char** argv) {
     else if (a == "--skip") skip = std::atoi(argv[++i]);
     else if (a == "--calls") calls = argv[++i];
     else if (a == "--kill-at-page") kill_at = std::atoi(argv[++i]);
+    else if (a == "--install-calls") install_calls = argv[++i];
     else if (a == "--calls-before-page" && i + 2 < argc) {
       count_at = std::atoi(argv[++i]);
       calls_before = argv[++i];
@@ -114,7 +121,18 @@ int main(int argc, char** argv) {
   if (watch) options.progress = true;
   if (!fail.empty()) vplat::inject_failure(fail, 0, 1, skip);
   vplat::reset_call_counts();
+  if (!install_calls.empty()) {
+    std::string error;
+    const auto package = runner::read_package(options.package, error);
+    const bool installed = package && vplat::open_machine(options.machine, &error) &&
+                           runner::install_package(*package, error);
+    WriteCalls(install_calls);
+    if (!installed) std::cerr << "vorl-fault-job: " << error << "\n";
+    return installed ? 0 : 1;
+  }
   const int rc = runner::run(options, std::cout, watch ? err : std::cerr);
+  // The runner's last lines end without a flush: the watch passes them on.
+  if (watch) err.flush();
   if (!calls.empty()) WriteCalls(calls);
   for (const auto& [name, error] : vplat::fired_failures())
     std::cerr << "vorl-fault-job: " << name << " failed with error " << error << "\n";

@@ -24,6 +24,19 @@ std::string LastWord(const std::string& messages) {
   return last;
 }
 
+// The errors a line names, each "(error N)".
+std::vector<unsigned long> ErrorsNamed(const std::string& line) {
+  static constexpr std::string_view kError = "(error ";
+  std::vector<unsigned long> out;
+  for (std::size_t at = line.find(kError); at != std::string::npos; at = line.find(kError, at + 1)) {
+    const std::size_t digits = at + kError.size();
+    const std::size_t end = line.find(')', digits);
+    if (end == std::string::npos || end == digits || line.find_first_not_of("0123456789", digits) != end) continue;
+    out.push_back(std::stoul(line.substr(digits, end - digits)));
+  }
+  return out;
+}
+
 }  // namespace
 
 std::vector<Fault> Spread(const CallCounts& calls, unsigned long spread, std::span<const Fault> found) {
@@ -55,6 +68,7 @@ std::string UnnamedCause(const std::string& messages) {
   if (last.empty()) return "the failed job says nothing";
   if (last.find("(error 0)") != std::string::npos) return "it says no cause: " + last;
   if (last.find("(error 1223)") != std::string::npos) return "it says cancelled, and nobody cancelled: " + last;
+  if (ErrorsNamed(last).empty()) return "it names no error: " + last;
   return {};
 }
 
@@ -76,15 +90,8 @@ bool Excused(std::span<const OtherCause> excused, std::string_view call, unsigne
 
 std::string ForeignCause(const std::string& messages, std::string_view call, unsigned long injected,
                          std::span<const OtherCause> excused) {
-  static constexpr std::string_view kError = "(error ";
   const std::string last = LastWord(messages);
-  for (std::size_t at = last.find(kError); at != std::string::npos; at = last.find(kError, at + 1)) {
-    const std::size_t digits = at + kError.size();
-    const std::size_t end = last.find(')', digits);
-    if (end == std::string::npos || end == digits ||
-        last.find_first_not_of("0123456789", digits) != end)
-      continue;
-    const unsigned long named = std::stoul(last.substr(digits, end - digits));
+  for (const unsigned long named : ErrorsNamed(last)) {
     if (named != injected && !Excused(excused, call, named))
       return "it names error " + std::to_string(named) + ", the failed call gave " + std::to_string(injected) +
              ": " + last;

@@ -48,8 +48,8 @@ inline constexpr std::string_view kSettingsReads[] = {
 void AddEverySettingsRead(std::vector<Fault>& faults, const CallCounts& before);
 
 // What a failed job's messages lack: empty when the runner's last word names
-// what failed it; else why not (nothing said, "(error 0)", or "cancelled"
-// (1223) where nobody cancelled).
+// the error that failed it ("(error N)"); else why not (nothing said, no
+// error, "(error 0)", or "cancelled" (1223) where nobody cancelled).
 std::string UnnamedCause(const std::string& messages);
 
 // The error the fault gave, as vorl-fault-job reports it after the runner's

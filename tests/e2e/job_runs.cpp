@@ -106,6 +106,7 @@ pid_t SampleJob::Start(const FaultOptions& fault, const fs::path& messages) cons
   if (!fault.calls_before_page.empty())
     args.insert(args.end(), {"--calls-before-page", "1", fault.calls_before_page.string()});
   if (fault.kill_at_page > 0) args.insert(args.end(), {"--kill-at-page", std::to_string(fault.kill_at_page)});
+  if (!fault.install_calls.empty()) args.insert(args.end(), {"--install-calls", fault.install_calls.string()});
   // Printed jobs stay in the spool: the runs are judged by what it holds.
   args.insert(args.end(), {"--", "--package", package_->file, "--machine", machine_.string(), "--output",
                            output_.string(), "--keep-spool"});

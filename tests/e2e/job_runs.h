@@ -46,6 +46,7 @@ struct FaultOptions {
   fs::path calls;            // where to write the calls the process made
   fs::path calls_before_page;  // ... and those it made before the first page
   int kill_at_page = 0;      // the process kills itself as this page starts
+  fs::path install_calls;    // only install the printer, writing its calls here
 };
 
 // The main job: the sample document through a package (by default the PCL

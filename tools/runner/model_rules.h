@@ -24,13 +24,17 @@ struct GivenSetting {
 // Resolves each setting of `given` in turn through the rules of the
 // printer's model database, over the job's settings block (every setting of
 // the job written in it already) and the printer's own record (its
-// installed options): the settings the rules set are written into the block. Nothing when every choice stands, else "setting
-// NAME: VALUE cannot stand with OTHER VALUE (the rule's words)". The
+// installed options): the settings the rules set are written into the
+// block. A setting the rules only bring along without a word (four pages
+// per sheet their order) keeps the job's own value of it when the rules let
+// that stand, as the sheet keeps a choice made after the one that brought
+// it. Nothing when every choice stands, else "setting NAME: VALUE cannot
+// stand with OTHER VALUE (the rule's words)". The
 // driver's user-interface DLL `ui` lends its module's place, as for
 // model_refusal. A printer whose driver has no model database has no rules.
 // `machine_failed` is set when the rules could not be read or applied.
 std::optional<std::string> model_rules_refusal(const std::string& printer, const std::string& ui,
-                                               const std::vector<GivenSetting>& given, std::uint8_t* block,
+                                               const std::vector<GivenSetting>& given, std::vector<std::uint8_t>& block,
                                                bool& machine_failed);
 
 }  // namespace runner

@@ -120,9 +120,14 @@ constexpr ValueForm kValueForms[] = {
      },
      "must be one of 257, 258, 259, 513, 514, 515, 769, 770, 771 (across in bits 8-11, down in bits 0-3: 1 start, "
      "2 centre, 3 end), or 0 for tiles over the page"},
+    // 0 leaves the weight to the face (the built-in stamps' own).
     {DDMID::WatermarkFontWeight, [](long v) { return v >= 0 && v <= 1000; },
      "must be a number from 0 to 1000 (400 normal, 700 bold)"},
 };
+
+bool has_value_form(DDMID id) {
+  return std::any_of(std::begin(kValueForms), std::end(kValueForms), [id](const ValueForm& f) { return f.id == id; });
+}
 
 // Why a value that has no list in the model is not one the driver takes;
 // nothing when it is, or when nothing says what it takes.
@@ -167,23 +172,34 @@ std::optional<std::string> model_refusal(const std::string& printer, const std::
     std::uint16_t raw = 0;
     if (s.id == 0 && !vorl::TranslateDmaFunctionId(s.function_id, raw)) continue;
     const DDMID id = vorl::to_ddmid(s.id != 0 ? s.id : raw);
-    const SettingResult<SettingValue> stored = view.Read(id);
-    if (!stored) {
+    // A check that cannot be made fails the job with the call's error: a
+    // value it would refuse must not print.
+    auto failed = [&](const std::string& what) {
+      const DWORD cause = GetLastError();
       machine_failed = true;
-      return "setting " + s.name + ": the driver could not read its value back";
-    }
-    // The model's list of the setting says what it takes. A list that
-    // cannot be had (a call of the machine failed) checks nothing: a
-    // failure of the machine never turns a good value away. A size the
+      return "setting " + s.name + ": " + what + " (error " + std::to_string(cause ? cause : ERROR_INVALID_DATA) +
+             ")";
+    };
+    SetLastError(ERROR_SUCCESS);
+    const SettingResult<SettingValue> stored = view.Read(id);
+    if (!stored) return failed("the driver could not read its value back");
+    // The model's list of the setting says what it takes; a setting the
+    // model has no list of is read without a call failing. A size the
     // sheets' boxes let the user type takes its whole range, the list
     // being only the sizes offered.
+    SetLastError(ERROR_SUCCESS);
     const std::unique_ptr<OptionList, ListFreer> list(
         BuildOptionListForUi(h, model, id, GetResourceModule(), 0, nullptr, block, record, nullptr));
+    if (!list && GetLastError() != ERROR_SUCCESS) return failed("the printer model's values could not be read");
     if (list && list->kind != kOptionListNone && GetOptionListCount(list.get()) > 0 && id == DDMID::ResolutionPair) {
       if (auto why = resolution_refusal(*list, s.value)) return "setting " + s.name + ": " + *why;
       continue;
     }
-    if (list && list->kind != kOptionListNone && GetOptionListCount(list.get()) > 0 && !FindFixedSettingRange(id)) {
+    // A check box's two values (the watermark's Bold sets 700 or 400) are
+    // what the box writes, not all a setting of a form of its own takes.
+    const bool box_values = list && list->kind == kOptionListSwitch && has_value_form(id);
+    if (list && list->kind != kOptionListNone && GetOptionListCount(list.get()) > 0 && !FindFixedSettingRange(id) &&
+        !box_values) {
       if (!in_list(*list, s.value)) return "setting " + s.name + ": " + allowed_values(*list);
       continue;
     }

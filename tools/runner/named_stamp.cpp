@@ -53,11 +53,12 @@ int load_named_stamp(const std::string& printer, const std::string& ui, const st
     return -1;
   }
   const std::u16string stamp = vplat::from_utf8(name);
+  SetLastError(ERROR_SUCCESS);
   const int loaded = LoadStampIntoSettings(h, stamp.c_str(), ChosenStampMode(stamp.c_str()), model.get(),
                                            SettingsView::OfBlock(block, record));
   if (loaded == kStampApplied) return 1;
   if (loaded == kStampNotWritten) {
-    error = "the driver could not write the settings of the stamp \"" + name + "\"";
+    error = error_of("the driver could not write the settings of the stamp \"" + name + "\"");
     return -1;
   }
   // A stamp there is but could not be read is the store's failure, not the

@@ -10,9 +10,12 @@
 #include <sstream>
 
 #include "driver_module.h"
+#include "font_faces.h"
 #include "model_rules.h"
 #include "model_values.h"
 #include "named_stamp.h"
+#include "printer_model.h"
+#include "printer_record.h"
 #include "pclcommon/devmode/devmode_sync.h"
 #include "ps_keywords.h"
 #include "secrets.h"
@@ -108,8 +111,11 @@ FARPROC ui_entry(HMODULE ui, const Package& p, const char* name, bool& found, st
 // Tells the driver's user-interface DLL that the printer was made, as the
 // spooler does when a printer is added: the driver sets the printer up (its
 // printer data). A DLL without the entry has nothing to do; false when it
-// cannot be loaded, its entry cannot be found, or it refuses.
-bool driver_printer_initialize(const Package& p, std::u16string& printer, std::string& error) {
+// cannot be loaded, its entry cannot be found, or it refuses. `left` is the
+// last error the event left, which names what failed in a set-up that
+// answers TRUE whatever fails.
+bool driver_printer_initialize(const Package& p, std::u16string& printer, DWORD& left, std::string& error) {
+  left = ERROR_SUCCESS;
   if (p.ui.empty()) return true;
   HMODULE ui = load_ui(p, error);
   if (!ui) return false;
@@ -118,12 +124,35 @@ bool driver_printer_initialize(const Package& p, std::u16string& printer, std::s
   if (ok && event) {
     SetLastError(ERROR_SUCCESS);
     ok = event(printer.data(), PRINTER_EVENT_INITIALIZE, 0, 0);
-    if (!ok)
-      error = "the driver could not set up the printer " + p.printer + " (error " + std::to_string(GetLastError()) +
-              ")";
+    left = GetLastError();
+    if (!ok) error = "the driver could not set up the printer " + p.printer + " (error " + std::to_string(left) + ")";
   }
   FreeLibrary(ui);
   return ok;
+}
+
+// Whether the driver's set-up finished: a driver with a model database keeps
+// the printer's settings record, which its set-up makes. A set-up event may
+// answer TRUE without it, and no job would then print as the printer's; the
+// failure is named by the error the event left (`left`), else by the read's.
+bool printer_set_up(const Package& p, DWORD left, std::string& error) {
+  if (p.ui.empty()) return true;
+  const PrinterModel opened(p.printer, p.ui);
+  if (opened.error()) {
+    error = *opened.error();
+    return false;
+  }
+  if (!opened.model()) return true;
+  const PrinterRecord record = read_printer_record(opened.printer());
+  if (record.state == PrinterRecord::State::kStored) return true;
+  // Absent or cut short, the record is the set-up's failure; a read that
+  // failed by itself names its own cause.
+  const bool unmade = record.state == PrinterRecord::State::kNone || record.error == ERROR_FILE_NOT_FOUND ||
+                      record.error == ERROR_INVALID_DATA;
+  const DWORD cause = unmade && left != ERROR_SUCCESS ? left : record.error;
+  error = "the driver could not set up the printer " + p.printer + ": its settings were not stored (error " +
+          std::to_string(cause) + ")";
+  return false;
 }
 
 // The default DEVMODE of the driver's user-interface DLL for the printer
@@ -320,7 +349,9 @@ bool install_package(const Package& p, std::string& error) {
   // agree, and its settings are the model's defaults, which the sheets'
   // "Standard" favourite holds. A printer that cannot have it goes again.
   std::vector<std::uint8_t> full;
-  bool ok = driver_printer_initialize(p, printer, error) && driver_default_devmode(p, printer, full, error);
+  DWORD left = ERROR_SUCCESS;
+  bool ok = driver_printer_initialize(p, printer, left, error) && printer_set_up(p, left, error) &&
+            driver_default_devmode(p, printer, full, error);
   if (ok && !full.empty()) {
     auto* d = reinterpret_cast<DEVMODEW*>(full.data());
     PRINTER_INFO_8W global{d};
@@ -514,7 +545,9 @@ bool set_driver_settings(const Package& p, const std::map<std::string, SettingVa
   auto set_text = dll ? reinterpret_cast<int (*)(const DmaContext*, WORD, const CHAR*, DWORD)>(
                             GetProcAddress(dll, "DMA_SetStringData"))
                       : nullptr;
-  if (!set) {
+  // A text entry that is there but cannot be found is a failure, not a DLL
+  // that takes no texts.
+  if (!set || (!set_text && vplat::module_exports(dll, "DMA_SetStringData"))) {
     const DWORD e = GetLastError();
     if (dll) FreeLibrary(dll);
     SetLastError(e);
@@ -557,20 +590,24 @@ bool set_driver_settings(const Package& p, const std::map<std::string, SettingVa
       wipe(ansi);
       return answer;
     };
+    SetLastError(ERROR_SUCCESS);
     int r = text ? put_text(*text) : set(dma, id, static_cast<int>(*v));
     // A text setting given digits ("watermark_text=2024") takes them as its text.
     if (!text && r == kDataAccessIsText && set_text && std::holds_alternative<long>(value)) {
+      SetLastError(ERROR_SUCCESS);
       r = put_text(std::to_string(*v));
     } else if (!text && numbers) {
       numbers->push_back({name, p.settings.at(name), *v});
     }
+    const DWORD cause = GetLastError();
     if (secret) wipe(*secret);
     if (r != 1) {
       FreeLibrary(dll);
       // A secret is never shown.
       const std::string shown = secret ? "given" : text ? "\"" + *text + "\"" : std::to_string(*v);
       if (r == kDataAccessFailed) {
-        error = "setting " + name + ": the driver could not take the value " + shown;
+        error = "setting " + name + ": the driver could not take the value " + shown + " (error " +
+                std::to_string(cause) + ")";
         machine_failed = true;
         return false;
       }
@@ -707,11 +744,25 @@ std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
     failed_call = model_failed;
     return std::nullopt;
   }
+  const std::vector<GivenSetting> named = given_settings(p, given);
+  // The watermark's face is one the watermark editor lists: another would
+  // print in a face the job did not ask for.
+  for (const GivenSetting& g : named) {
+    if (g.id != vorl::DDMID::WatermarkFontFace) continue;
+    const SettingValue& value = given.at(g.name);
+    const auto* text = std::get_if<std::string>(&value);
+    const auto number = number_of(value);
+    const std::u16string face = u16(text ? *text : number ? std::to_string(*number) : std::string());
+    if (auto refusal = face_refusal(p.printer, p.ui, g.name, face, model_failed)) {
+      error = *refusal;
+      failed_call = model_failed;
+      return std::nullopt;
+    }
+  }
   // Then the model's rules over the choices the job gave, as the sheet
   // applies them to the same choices: what they set comes along, and
   // choices they undo are refused.
-  const std::vector<GivenSetting> named = given_settings(p, given);
-  if (auto refusal = model_rules_refusal(p.printer, p.ui, named, block.data(), model_failed)) {
+  if (auto refusal = model_rules_refusal(p.printer, p.ui, named, block, model_failed)) {
     error = *refusal;
     failed_call = model_failed;
     return std::nullopt;

@@ -19,8 +19,10 @@ struct PrinterCloser {
 // Opens `printer`, its model database and the driver's DLL `ui` (which lends
 // its module's place, from where the data-access DLL and the resource file
 // are found), for the object's life. error() says why a call of the machine
-// failed; a printer whose driver has no model database is no failure:
-// model() is null then, and there is nothing to check against.
+// failed, or that the model database is damaged, naming its file; a printer
+// whose driver has no model database (its data file is none) is no failure:
+// model() is null then, and there is nothing to check against. A database
+// that cannot be read is no database missing: the checks cannot be made.
 class PrinterModel {
  public:
   PrinterModel(const std::string& printer, const std::string& ui);
@@ -37,5 +39,12 @@ class PrinterModel {
   UniqueModelContext model_;
   std::optional<DriverModule> driver_;
 };
+
+// That the model database `data` of the driver directory (the driver's
+// data file) is damaged, naming the file; nothing when it reads whole, when
+// it cannot be read for another cause, or when `data` is no model database.
+// The runner asks it after a job failed, so that a damaged database is
+// named as the cause whatever the driver said.
+std::optional<std::string> damaged_model_database(const std::string& data);
 
 }  // namespace runner

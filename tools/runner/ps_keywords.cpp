@@ -508,7 +508,8 @@ bool booklet_allows_duplex(const std::vector<Given>& given, const HostFeatures& 
 // A stored job (secure, proof, delayed) is held by the printer on the lines
 // of its job header; an EPS or archive file has no header, so the job would
 // print at once, for anyone at the tray. Refused naming the job type and
-// the output format as given.
+// the output format as given, or as the job's DEVMODE (an application's, or
+// the printer's preferences) brings them.
 bool output_carries_stored_job(const std::vector<Given>& given, std::span<std::uint8_t> devmode,
                                const HostFeatures& host, const pscommon::KeywordPrefix& prefix, std::string& error) {
   std::string type;
@@ -524,7 +525,7 @@ bool output_carries_stored_job(const std::vector<Given>& given, std::span<std::u
   else if (by_format)
     error = "setting " + by_format->name + ": " + by_format->shown + " cannot stand with $JobType " + type + why;
   else
-    return true;  // neither given here: the driver refuses the job itself
+    error = "the job's $JobType " + type + " cannot stand with %OutputFormat " + format + why;
   return false;
 }
 
@@ -555,7 +556,10 @@ bool apply_feature_keywords(const Package& p, const std::map<std::string, Settin
       machine_failed = true;
       return false;
     }
-    return host.store(h, devmode, error, machine_failed);
+    if (!host.store(h, devmode, error, machine_failed)) return false;
+    // The job's DEVMODE as it comes (an application's, or the printer's
+    // preferences) may hold a stored job in a file that cannot hold it.
+    return output_carries_stored_job({}, devmode, host, pscommon::KeywordPrefix(h), error);
   }
   const PluginModule plugin(p.feature_keywords);
   if (!plugin.started()) {
@@ -637,8 +641,9 @@ bool apply_feature_keywords(const Package& p, const std::map<std::string, Settin
   // The plug-in's own rules over the job as it now stands, as its sheet
   // applies them.
   const std::span<std::uint8_t> job(devmode);
-  return plugin_rules_allow(given, job, host, prefix, error) &&
-         output_carries_stored_job(given, job, host, prefix, error);
+  // The stored job's refusal first, which says why the pair cannot stand.
+  return output_carries_stored_job(given, job, host, prefix, error) &&
+         plugin_rules_allow(given, job, host, prefix, error);
 }
 
 }  // namespace runner

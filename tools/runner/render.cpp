@@ -441,7 +441,19 @@ std::string error_text(const std::string& what, std::size_t boxes) {
   const DWORD e = GetLastError();
   const std::string said = driver_said(boxes);
   std::string text = what + " failed";
-  if (!said.empty()) text += ": " + said;
+  if (!said.empty()) {
+    text += ": " + said;
+  } else if (e != 0) {
+    // Without the driver's words, the system's for the error: a number
+    // alone tells the user nothing.
+    WCHAR system[512] = {};
+    if (FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, e, 0, system, 512,
+                       nullptr) > 0) {
+      std::string words = vplat::to_utf8(system);
+      while (!words.empty() && (words.back() == '\n' || words.back() == '\r')) words.pop_back();
+      text += ": " + words;
+    }
+  }
   // Without the driver's words the error is all there is to say, 0 too.
   if (e != 0 || said.empty()) text += " (error " + std::to_string(e) + ")";
   return text;

@@ -15,6 +15,7 @@
 #include "job_pages.h"
 #include "output.h"
 #include "package.h"
+#include "printer_model.h"
 #include "render.h"
 #include "shown_text.h"
 #include "vplat/machine.h"
@@ -99,6 +100,18 @@ std::optional<std::vector<std::uint8_t>> read_devmode_file(const std::filesystem
     return std::nullopt;
   }
   return bytes;
+}
+
+// A failed job's message, with its cause when the printer model's database
+// is damaged: the driver's own word then names no file.
+std::string with_damage(const Package& p, const std::string& message) {
+  if (p.ui.empty()) return message;
+  const auto damaged = damaged_model_database(p.data);
+  if (!damaged || message.find(*damaged) != std::string::npos) return message;
+  // "... failed (error N)" says the error again after the cause.
+  std::string said = message;
+  if (const std::size_t at = said.rfind(" (error "); at != std::string::npos && said.back() == ')') said.erase(at);
+  return said + ": " + *damaged;
 }
 
 }  // namespace
@@ -245,7 +258,7 @@ int run(const Options& o, std::ostream& report, std::ostream& err) {
       return 1;
     }
   if (!install_package(*package, error)) {
-    say(error);
+    say(with_damage(*package, error));
     return 1;
   }
   if (given_devmode) {
@@ -259,7 +272,7 @@ int run(const Options& o, std::ostream& report, std::ostream& err) {
   auto devmode =
       job_devmode(*package, doc->settings, error, &machine_failed, given_devmode ? &*given_devmode : nullptr);
   if (!devmode) {
-    say(error);
+    say(machine_failed ? with_damage(*package, error) : error);
     return machine_failed ? 1 : 2;
   }
   Progress progress;
@@ -275,7 +288,7 @@ int run(const Options& o, std::ostream& report, std::ostream& err) {
     return 2;
   }
   if (!job) {
-    say(error);
+    say(with_damage(*package, error));
     return 1;
   }
   const auto spool = vplat::spool_file_of_job(*job);

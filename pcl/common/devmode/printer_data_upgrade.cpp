@@ -146,13 +146,21 @@ int SavePrinterData(HANDLE printer, void* record, int save_record) {
   if (!ExtractUserSettingInfo(printer, record, own.data())) return 0;
   const auto kind = static_cast<std::int32_t>(PrinterDataBlob::kPrinterData);
   const auto bytes = static_cast<std::int32_t>(kPrinterDataRecordBytes);
-  bool ok = WriteChunkedPrinterData(printer, record, bytes, kind) == 1;
+  // The first step that fails names the failure; the later ones run all the
+  // same.
+  DWORD cause = ERROR_SUCCESS;
+  const auto step = [&cause](bool done) {
+    if (!done && cause == ERROR_SUCCESS) cause = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_GEN_FAILURE;
+    return done;
+  };
+  bool ok = step(WriteChunkedPrinterData(printer, record, bytes, kind) == 1);
   UserInfo defaults = own;
-  ok = FillDefaultUserSettingInfo(printer, defaults.data()) == 1 && ok;
-  ok = ApplyUserSettingInfo(printer, record, defaults.data(), kApplyBothLists) == 1 && ok;
-  ok = WriteChunkedPrinterData(printer, record, bytes, kind) == 1 && ok;
+  ok = step(FillDefaultUserSettingInfo(printer, defaults.data()) == 1) && ok;
+  ok = step(ApplyUserSettingInfo(printer, record, defaults.data(), kApplyBothLists) == 1) && ok;
+  ok = step(WriteChunkedPrinterData(printer, record, bytes, kind) == 1) && ok;
   // The caller's record goes back to the caller's own fields in every case.
-  ok = ApplyUserSettingInfo(printer, record, own.data(), kApplyBothLists) == 1 && ok;
+  ok = step(ApplyUserSettingInfo(printer, record, own.data(), kApplyBothLists) == 1) && ok;
+  if (!ok) SetLastError(cause);
   return ok ? 1 : 0;
 }
 

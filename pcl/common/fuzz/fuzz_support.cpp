@@ -8,6 +8,7 @@
 #include <map>
 
 #include "pclcommon/base/module_setup.h"
+#include "pclcommon/model/model_cache.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/settings/settings_access.h"
 #include "pclcommon/stores/chunked_printer_data.h"
@@ -45,6 +46,11 @@ SamplePrinter MakeSample() {
   Install(PCL_FUZZ_VORLRES, u"vorlres.vrs");
   Install(PCL_FUZZ_VORLDATA, u"vorldata.dll");
   FUZZ_CHECK(LoadDataAccessLibrary(host) == 1);
+  // As in vorlui: the model is read once and kept while its files stay
+  // unchanged, so that each input's stores cost what they cost in the
+  // driver, not a read of the model database at every lookup of a key.
+  KeepModelDatabases(true);
+  FUZZ_CHECK(std::atexit([] { KeepModelDatabases(false); }) == 0);
   Install(PCL_FUZZ_MODEL_DIR "/VORLC35.DDD", u"VORLC35.DDD");
   Install(PCL_FUZZ_MODEL_DIR "/VORLBASE.DDD", u"VORLBASE.DDD");
   // The driver's rendering module only has to be there.
@@ -135,12 +141,17 @@ void RemoveChunks(const WCHAR* prefix) {
     const std::size_t stored = (bytes + kPrinterDataChunkBytes - 1) / kPrinterDataChunkBytes;
     chunks = std::max(chunks, std::min<std::size_t>(stored, kPrinterDataMaxChunks));
   }
-  for (std::size_t i = 1; i <= chunks; ++i) {
-    std::u16string chunk = name + Decimal(i);
-    DeletePrinterDataW(printer, chunk.data());
-  }
+  // One commit of the machine's database for them all: a stated size of
+  // the code under test may leave a hundred chunk names to clear.
+  (void)vplat::db_transaction([&] {
+    for (std::size_t i = 1; i <= chunks; ++i) {
+      std::u16string chunk = name + Decimal(i);
+      DeletePrinterDataW(printer, chunk.data());
+    }
+    DeletePrinterDataW(printer, size_name.data());
+    return true;
+  });
   chunks = 0;
-  DeletePrinterDataW(printer, size_name.data());
 }
 
 void WriteChunks(const WCHAR* prefix, std::uint32_t stated, std::span<const std::uint8_t> bytes) {

@@ -88,6 +88,9 @@ PclStatus CopyBytes(std::span<const std::uint8_t> in, std::unique_ptr<std::uint8
 PclStatus CheckVersion(ModelFile* f) {
   std::unique_ptr<ModelFileHeader> header;
   const PclStatus s = ReadModelFileHeader(f, header);
+  // A header cut short or a version text that does not parse: texts that
+  // could not be converted keep their own cause.
+  if (s == kPclBadArgument) return ReportDamage("model database: the file header is damaged");
   if (s != kPclOk) return s;
   f->version = PackModelVersion(header->major, header->minor, header->build);
   f->revision = header->revision;
@@ -192,8 +195,7 @@ PclStatus LoadDatabase(std::unique_ptr<std::uint8_t[]> model_bytes, std::uint32_
   base->source = kSourceBaseFile;
   if (s == kPclOk && name.size > 2) {
     if (!IsPlainFileName(name.view())) {
-      ModelTrace("model database: refused base file name with a directory part");
-      s = kPclBadArgument;
+      s = ReportDamage("model database: refused base file name with a directory part");
     } else {
       std::unique_ptr<std::uint8_t[]> bytes;
       std::uint32_t length = 0;
@@ -202,6 +204,7 @@ PclStatus LoadDatabase(std::unique_ptr<std::uint8_t[]> model_bytes, std::uint32_
       if (s == kPclOk) s = CheckVersion(base);
     }
   }
+  if (s == kPclOk) s = CheckDatabaseFrame(model, base);
   if (s != kPclOk) {
     if (IsLoaded(base)) UnloadFile(base);
     std::memset(base, 0, sizeof(*base));

@@ -95,6 +95,14 @@ PclStatus EntryByIndex(ModelFile* model, ModelRecordKind kind, std::uint16_t ind
 // from the module directory; null when it cannot be.
 [[nodiscard]] HMODULE LoadNamedModule(ModelFile* file, std::uint16_t element);
 
+// The database's frame: the header items of both files meet their
+// directories, and every entry of the model file's kind tables names a body
+// that begins with its key. Status 1 with ReportDamage when it does not.
+[[nodiscard]] PclStatus CheckDatabaseFrame(ModelFile* model, ModelFile* base);
+// A file found damaged where it is read: traces `what`, sets the last error
+// to ERROR_FILE_CORRUPT and answers status 1.
+PclStatus ReportDamage(const char* what);
+
 // ANSI text up to its first zero (or the end) as UTF-16 with a terminator.
 [[nodiscard]] PclStatus AnsiToText(const std::uint8_t* ansi, std::size_t n, ModelText& out);
 // A UTF-16 text (without terminator) as a ModelText.

@@ -542,6 +542,9 @@ PclStatus ParseModelRecord(bool bulk, ModelFile* body_file, ModelFile* model, Mo
     p.num(key);
     ModelRecordPtr record = ParseKind(p, kind);
     if (!record && p.ok()) return kPclOutOfMemory;
+    // A body whose fields run past its file, or hold what no field can, is
+    // damaged; a text that could not be converted keeps its own cause.
+    if (p.status() == kPclBadArgument) return ReportDamage("model database: a record is damaged");
     if (!p.ok()) return p.status();
     record->key = key;
     record->kind = k;

@@ -34,7 +34,12 @@ PclStatus ReadWholeFile(const WCHAR* path, std::unique_ptr<std::uint8_t[]>& byte
   DWORD high = 0;
   const DWORD size = GetFileSize(file.get(), &high);
   if ((size == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) || high != 0) return kPclBadArgument;
-  // An empty file cannot be mapped, and holds no model either.
+  // An empty file cannot be mapped, and holds no model either: it is a
+  // damaged one.
+  if (size == 0) {
+    SetLastError(ERROR_FILE_CORRUPT);
+    return kPclBadArgument;
+  }
   const UniqueHandle mapping(CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
   if (!mapping) return kPclBadArgument;
   const UniqueMappedView view(MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0));

@@ -69,24 +69,58 @@ T Get(vbytes::ByteReader& r) {
   }
 }
 
-// A resource string into `out` (`chars` units with the terminator); empty
-// when the resource file or the string is missing.
-void LoadText(std::uint16_t id, WCHAR* out, int chars) {
+// Whether a string that did not load is one the resource file lacks.
+bool NotInTheFile(DWORD error) {
+  return error == ERROR_SUCCESS || error == ERROR_RESOURCE_DATA_NOT_FOUND || error == ERROR_RESOURCE_TYPE_NOT_FOUND ||
+         error == ERROR_RESOURCE_NAME_NOT_FOUND || error == ERROR_RESOURCE_LANG_NOT_FOUND;
+}
+
+// How the strings of a built-in stamp are read: as the resource file has
+// them (a missing one empty), or only whole, for the store of the built-in
+// stamps, which is made once and kept: there a missing string fails, as a
+// failed read of the resource file reads as one, and the stamp would be
+// stored as another for good.
+enum class Strings { kAsTheyAre, kWhole };
+
+// A resource string into `out` (`chars` units with the terminator), empty
+// when the file lacks it; false when the resource file cannot be had or the
+// string cannot be read (the failed call's error stays the last error), or
+// is missing where it is read whole (ERROR_RESOURCE_NAME_NOT_FOUND).
+bool LoadText(std::uint16_t id, WCHAR* out, int chars, Strings how = Strings::kAsTheyAre) {
   out[0] = 0;
-  if (HMODULE resources = GetResourceModule()) LoadStringW(resources, id, out, chars);
+  const HMODULE resources = GetResourceModule();
+  if (!resources) return false;
+  // A string read keeps the error an earlier step left for its caller.
+  const DWORD before = GetLastError();
+  SetLastError(ERROR_SUCCESS);
+  if (LoadStringW(resources, id, out, chars) == 0) {
+    const DWORD error = GetLastError();
+    if (!NotInTheFile(error)) return false;
+    if (how == Strings::kWhole) {
+      SetLastError(error != ERROR_SUCCESS ? error : ERROR_RESOURCE_NAME_NOT_FOUND);
+      return false;
+    }
+  }
+  SetLastError(before);
+  return true;
 }
 
 // The decimal number of a resource string, as the C run time reads it.
-std::int32_t LoadNumber(std::uint16_t id) {
+bool LoadNumber(std::uint16_t id, std::int32_t& number, Strings how) {
   WCHAR text[32];
-  LoadText(id, text, 32);
-  return WideTextToInt(text);
+  if (!LoadText(id, text, 32, how)) return false;
+  number = WideTextToInt(text);
+  return true;
 }
 
-void LoadTextOrUndefined(std::uint16_t id, WCHAR* out, int chars) {
-  LoadText(id, out, chars);
+bool LoadTextOrUndefined(std::uint16_t id, WCHAR* out, int chars, Strings how = Strings::kAsTheyAre) {
+  if (!LoadText(id, out, chars, how)) return false;
   if (out[0] == 0) std::memcpy(out, kUndefined, (wcslen(kUndefined) + 1) * sizeof(WCHAR));
+  return true;
 }
+
+int LoadFont(LOGFONTW* font, const StampFontRow& row, Strings how);
+int LoadBuiltin(StampRecord* record, int row, Strings how);
 
 }  // namespace
 
@@ -146,50 +180,62 @@ StampRecord DecodeStampRecord(std::span<const std::uint8_t> bytes) {
   return record;
 }
 
-int LoadStampFont(LOGFONTW* font, const StampFontRow& row) {
+int LoadStampFont(LOGFONTW* font, const StampFontRow& row) { return LoadFont(font, row, Strings::kAsTheyAre); }
+
+int LoadDefaultStampFont(LOGFONTW* font) { return LoadStampFont(font, kDefaultStampFontRow); }
+
+int LoadBuiltinStamp(StampRecord* record, int row) { return LoadBuiltin(record, row, Strings::kAsTheyAre); }
+
+int LoadBuiltinStampToStore(StampRecord* record, int row) { return LoadBuiltin(record, row, Strings::kWhole); }
+
+namespace {
+
+int LoadFont(LOGFONTW* font, const StampFontRow& row, Strings how) {
   if (!font) return 0;
   *font = LOGFONTW{};
-  font->lfHeight = LoadNumber(row.height_id);
+  std::int32_t charset = 0;
+  if (!LoadNumber(row.height_id, font->lfHeight, how) || !LoadNumber(row.escapement_id, font->lfEscapement, how) ||
+      !LoadNumber(row.orientation_id, font->lfOrientation, how) || !LoadNumber(row.charset_id, charset, how))
+    return 0;
   font->lfWidth = row.width;
-  font->lfEscapement = LoadNumber(row.escapement_id);
-  font->lfOrientation = LoadNumber(row.orientation_id);
   font->lfWeight = row.weight;
   font->lfItalic = row.italic;
   font->lfUnderline = row.underline;
   font->lfStrikeOut = row.strike_out;
-  font->lfCharSet = static_cast<BYTE>(LoadNumber(row.charset_id));
+  font->lfCharSet = static_cast<BYTE>(charset);
   font->lfOutPrecision = row.out_precision;
   font->lfClipPrecision = row.clip_precision;
   font->lfQuality = row.quality;
   font->lfPitchAndFamily = row.pitch_and_family;
-  LoadTextOrUndefined(row.face_id, font->lfFaceName, LF_FACESIZE);
-  return 1;
+  return LoadTextOrUndefined(row.face_id, font->lfFaceName, LF_FACESIZE, how) ? 1 : 0;
 }
 
-int LoadDefaultStampFont(LOGFONTW* font) { return LoadStampFont(font, kDefaultStampFontRow); }
-
-int LoadBuiltinStamp(StampRecord* record, int row) {
+int LoadBuiltin(StampRecord* record, int row, Strings how) {
   if (!record || row < 0 || row >= static_cast<int>(kBuiltinStampRows.size())) return 0;
   const BuiltinStampRow& r = kBuiltinStampRows[static_cast<std::size_t>(row)];
   *record = StampRecord{};
-  LoadTextOrUndefined(r.name_id, record->name, static_cast<int>(kStampNameChars + 1));
-  LoadTextOrUndefined(r.text_id, record->text, static_cast<int>(kStampTextChars + 1));
+  if (!LoadTextOrUndefined(r.name_id, record->name, static_cast<int>(kStampNameChars + 1), how) ||
+      !LoadTextOrUndefined(r.text_id, record->text, static_cast<int>(kStampTextChars + 1), how))
+    return 0;
   record->colour = r.colour;
   record->colour_code = static_cast<std::uint16_t>(r.value200 & 0xFFFF);
   record->attribute204 = r.value204;
   record->frame = r.frame;
   record->alignment = r.alignment;
   record->attribute212 = r.value212;
-  return LoadStampFont(&record->font, r.font);
+  return LoadFont(&record->font, r.font, how);
 }
+
+}  // namespace
 
 int FindBuiltinStampRow(const WCHAR* name) {
   if (!name) return 0;
   for (int row = 1; row <= kBuiltinStampCount; ++row) {
     WCHAR builtin[kStampNameChars + 1];
-    LoadTextOrUndefined(kBuiltinStampRows[static_cast<std::size_t>(row)].name_id, builtin,
-                        static_cast<int>(kStampNameChars + 1));
-    if (wcscmp(builtin, name) == 0) return row;
+    if (LoadTextOrUndefined(kBuiltinStampRows[static_cast<std::size_t>(row)].name_id, builtin,
+                            static_cast<int>(kStampNameChars + 1)) &&
+        wcscmp(builtin, name) == 0)
+      return row;
   }
   return 0;
 }

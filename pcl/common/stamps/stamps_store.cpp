@@ -149,7 +149,7 @@ int CreateDefaultStamps(HKEY* key, HANDLE printer) {
         RegSetValueExW(others.get(), kStampVersionValue, 0, REG_SZ, kVersion, sizeof kVersion) == ERROR_SUCCESS;
     for (int row = 1; ok && row <= kBuiltinStampCount; ++row) {
       StampRecord record{};
-      ok = LoadBuiltinStamp(&record, row) && WriteRecord(stamps, record.name, record);
+      ok = LoadBuiltinStampToStore(&record, row) && WriteRecord(stamps, record.name, record);
     }
     return ok ? kStampOk : kStampWriteFailed;
   });
@@ -208,7 +208,8 @@ int ListBuiltinStampNames(WCHAR* buffer, std::uint32_t* count, std::uint32_t* si
   std::u16string names;
   for (int row = 1; row <= kBuiltinStampCount; ++row) {
     StampRecord r{};
-    (void)LoadBuiltinStamp(&r, row);  // every row of the loop is a built-in one
+    // Every row of the loop is a built-in one: 0 is a name that cannot be read.
+    if (!LoadBuiltinStamp(&r, row)) return kStampMissing;
     names.append(WideView(r.name));
     names.push_back(u'\0');
   }

@@ -74,16 +74,19 @@ int WriteChunkedPrinterValue(HANDLE printer, const void* data, DWORD size, const
   if (chunks > kPrinterDataMaxChunks) return 0;
   std::uint8_t size_bytes[4];
   vbytes::store_u32(size_bytes, size);
-  if (SetPrinterDataW(printer, const_cast<LPWSTR>(size_value), REG_DWORD, size_bytes, sizeof size_bytes) !=
-      ERROR_SUCCESS)
+  // A write that fails leaves its cause as the last error, as a read does.
+  const auto written = [](DWORD answer) {
+    if (answer != ERROR_SUCCESS) SetLastError(answer);
+    return answer == ERROR_SUCCESS;
+  };
+  if (!written(SetPrinterDataW(printer, const_cast<LPWSTR>(size_value), REG_DWORD, size_bytes, sizeof size_bytes)))
     return 0;
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   DWORD done = 0;
   for (DWORD i = 1; i <= chunks; ++i) {
     const DWORD n = std::min<DWORD>(size - done, kPrinterDataChunkBytes);
     std::u16string name = ChunkName(chunk_prefix, i);
-    if (SetPrinterDataW(printer, name.data(), REG_BINARY, const_cast<LPBYTE>(bytes + done), n) != ERROR_SUCCESS)
-      return 0;
+    if (!written(SetPrinterDataW(printer, name.data(), REG_BINARY, const_cast<LPBYTE>(bytes + done), n))) return 0;
     done += n;
   }
   return 1;

@@ -4,6 +4,7 @@
 
 #include "model_test_files.h"
 #include "pclcommon/model/model_query.h"
+#include "vplat/windows.h"
 
 using vorl::DDMID;
 
@@ -255,35 +256,35 @@ TEST_F(ModelFileTest, EveryTruncationIsRefusedOrReadSafely) {
   }
 }
 
+// A frame that points outside the file, or at a body of another record, is
+// a damaged file: refused as it is loaded, with the error that says so.
 TEST_F(ModelFileTest, OffsetsAndCountsOutsideTheFileAreRefused) {
-  Bytes bytes = HandWrittenModel();
-  // The size-pair table at 496 claims 200 entries.
-  Bytes many = bytes;
-  many[496 + 4] = 200;
-  ASSERT_EQ(LoadModelDatabaseFromBytes(many, {}, &model_, &base_), kPclOk);
-  EXPECT_EQ(GetModelRecordCount(&model_, ModelRecordKind::kSizePair), 0);
-  ModelRecordPtr rec;
-  EXPECT_EQ(GetModelRecord(false, &model_, &base_, ModelRecordKind::kSizePair, 1, rec), kPclBadArgument);
-  Unload();
-  // The entry's body offset points past the end.
-  Bytes far = bytes;
-  far[502 + 3] = 0xFF;
-  far[502 + 4] = 0xFF;
-  ASSERT_EQ(LoadModelDatabaseFromBytes(far, {}, &model_, &base_), kPclOk);
-  EXPECT_EQ(GetModelRecord(false, &model_, &base_, ModelRecordKind::kSizePair, 1, rec), kPclBadArgument);
-  Unload();
-  // The directory entry of kind 17 points past the end.
-  Bytes table = bytes;
-  table[319 + 6 + 4 * 7 + 3 + 2] = 0x7F;
-  ASSERT_EQ(LoadModelDatabaseFromBytes(table, {}, &model_, &base_), kPclOk);
-  EXPECT_EQ(GetModelRecordCount(&model_, ModelRecordKind::kSizePair), 0);
-  EXPECT_EQ(FindModelRecord(false, &model_, &base_, ModelRecordKind::kSizePair, 5, 0, rec), kPclBadArgument);
-  Unload();
-  // Item 0 claims more items than the file holds.
-  Bytes items = bytes;
-  items[227] = 0x40;
-  ASSERT_EQ(LoadModelDatabaseFromBytes(items, {}, &model_, &base_), kPclOk);
-  EXPECT_EQ(GetModelRecordCount(&model_, ModelRecordKind::kSizePair), 0);
+  const Bytes bytes = HandWrittenModel();
+  struct Case {
+    const char* what;
+    std::size_t at;
+    std::uint8_t byte;
+  };
+  const Case cases[] = {
+      {"the size-pair table at 496 claims 200 entries", 496 + 4, 200},
+      {"the entry's body offset points past the end", 502 + 4, 0xFF},
+      {"the entry's body offset points into the directory", 502 + 4, 0x01},
+      {"the entry's key is not its body's", 502 + 1, 6},
+      {"the directory entry of kind 17 points past the end", 319 + 6 + 4 * 7 + 3 + 2, 0x7F},
+      {"item 0 claims more items than the file holds", 227, 0x40},
+      {"item 0 claims fewer items than there are", 224, 0x5A},
+      {"item 3's count runs past the directory", 224 + 4 + 2 + 4, 0x30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes damaged = bytes;
+    damaged[c.at] = c.byte;
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(LoadModelDatabaseFromBytes(damaged, {}, &model_, &base_), kPclBadArgument);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_CORRUPT);
+    EXPECT_EQ(model_.loaded, nullptr);
+    Unload();
+  }
 }
 
 TEST_F(ModelFileTest, FreeModelRecordKeepsARecordOfAnotherKind) {

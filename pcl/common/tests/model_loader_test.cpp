@@ -204,6 +204,14 @@ TEST_F(ModelLoaderTest, TextsFollowTheMachinesCodePage) {
   const std::uint32_t length = static_cast<std::uint32_t>(items.size());
   for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(length >> (8 * i)));
   bytes.insert(bytes.end(), items.begin(), items.end());
+  // The directory: every kind's table the one empty table behind it.
+  const std::size_t empty_table = bytes.size() + kModelDirectoryHead + kModelDirectoryEntry * kModelDirectoryOrder.size();
+  bytes.insert(bytes.end(), kModelDirectoryHead, 0);
+  for (std::size_t k = 0; k < kModelDirectoryOrder.size(); ++k) {
+    bytes.insert(bytes.end(), 3, 0);
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(empty_table >> (8 * i)));
+  }
+  bytes.insert(bytes.end(), kModelKindTableHead, 0);
   ASSERT_EQ(LoadModelDatabaseFromBytes(bytes, {}, &model, &base), kPclOk);
   std::unique_ptr<ModelFileHeader> header;
   ASSERT_EQ(ReadModelFileHeader(&model, header), kPclOk);

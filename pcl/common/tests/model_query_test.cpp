@@ -448,12 +448,15 @@ TEST(ModelHeaderFacts, ColourFlagAndModelKind) {
     EXPECT_EQ(GetModelKind(context->model), c.model_kind);
     CloseModelDatabase(context);
   }
-  // Items 1-4 take 10 bytes: a file that ends before item 5.
+  // Items 1-4 take 10 bytes: a file that ends before item 5 is damaged,
+  // and the context of a file not loaded reads no item.
   ModelContext* context = CreateModelContext();
   ASSERT_NE(context, nullptr);
   const auto db = mtest::Layout(mtest::FileHeader("DB", ":1.0.0", 0x500, "M", ""), mtest::Items(), {});
+  SetLastError(ERROR_SUCCESS);
   ASSERT_EQ(LoadModelDatabaseFromBytes(std::span(db.model).first(224 + 4 + 10), {}, context->model, context->base),
-            kPclOk);
+            kPclBadArgument);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_CORRUPT);
   EXPECT_EQ(GetModelColorItem(context), 0xFFFF);
   EXPECT_EQ(GetModelDeviceFlag(context), -1);
   EXPECT_EQ(GetModelKind(context->model), 1);

@@ -9,7 +9,9 @@
 #include "model/model_hooks.h"
 #include "model_test_files.h"
 #include "pclcommon/model/model_context.h"
+#include "pclcommon/model/model_format.h"
 #include "vplat/bytes.h"
+#include "vplat/windows.h"
 #include "stream_read.h"
 
 using vorl::DDMID;
@@ -271,6 +273,82 @@ TEST_F(FaxSampleQueries, IsADirectFaxModel) {
   ModelRecordPtr row;
   ASSERT_EQ(FindModelRecord(false, model_, base_, K::kPjlItem, 5, 0, row), kPclOk);
   EXPECT_EQ(static_cast<const ModelPjlItemRecord&>(*row).setting, DDMID::FaxSendTime);
+}
+
+// The sample model damaged as a disk or a broken copy damages a file:
+// zeroed in any block of 4 KiB, cut short, cut in half, in either of its
+// two files. Loading it finds it damaged (status 1 and the last error
+// ERROR_FILE_CORRUPT), before any query reads settings without values from
+// it; the whole files load.
+TEST(SampleModelDamage, ADamagedFileIsFoundDamagedWhereItIsLoaded) {
+  const Bytes model = ReadFile("VORLC35.DDD"), base = ReadFile("VORLBASE.DDD");
+  ASSERT_GT(model.size(), 8192u);
+  ASSERT_GT(base.size(), 4096u);
+  auto load = [](const Bytes& m, const Bytes& b) {
+    ModelFile mf{}, bf{};
+    SetLastError(ERROR_SUCCESS);
+    const PclStatus s = LoadModelDatabaseFromBytes(m, b, &mf, &bf);
+    const DWORD error = GetLastError();
+    if (s == kPclOk) (void)UnloadModelDatabaseFiles(&mf, &bf);
+    return std::pair{s, error};
+  };
+  ASSERT_EQ(load(model, base).first, kPclOk);
+  struct Damaged {
+    std::string what;
+    Bytes model, base;
+  };
+  std::vector<Damaged> cases;
+  for (const bool in_base : {false, true}) {
+    const Bytes& whole = in_base ? base : model;
+    const std::string file = in_base ? "the base file" : "the model file";
+    auto with = [&](const std::string& what, Bytes damaged) {
+      cases.push_back({file + " " + what, in_base ? model : std::move(damaged), in_base ? std::move(damaged) : base});
+    };
+    for (std::size_t at = 0; at < whole.size(); at += 4096) {
+      Bytes b = whole;
+      std::fill(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(std::min(at + 4096, b.size())), 0);
+      with("zeroed at " + std::to_string(at), std::move(b));
+    }
+    with("cut to 100 bytes", Bytes(whole.begin(), whole.begin() + 100));
+    with("cut in half", Bytes(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)));
+  }
+  for (const Damaged& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto [status, error] = load(c.model, c.base);
+    EXPECT_EQ(status, kPclBadArgument);
+    EXPECT_EQ(error, ERROR_FILE_CORRUPT);
+  }
+}
+
+// Cut by its last byte, the model file's frame is whole: the record whose
+// body ran to the end is found damaged where it is read, with the same
+// error, and every other record reads as before.
+TEST(SampleModelDamage, ARecordCutShortIsFoundDamagedWhereItIsRead) {
+  const Bytes whole = ReadFile("VORLC35.DDD"), base = ReadFile("VORLBASE.DDD");
+  const Bytes cut(whole.begin(), whole.end() - 1);
+  SetModelHooks(nullptr);
+  ModelFile model{}, base_file{};
+  ASSERT_EQ(LoadModelDatabaseFromBytes(cut, base, &model, &base_file), kPclOk);
+  int damaged = 0, read = 0;
+  for (const ModelRecordKind kind : kModelDirectoryOrder) {
+    const std::uint16_t count = GetModelRecordCount(&model, kind);
+    for (std::uint16_t i = 1; i <= count; ++i) {
+      SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(kind) << " record " << i);
+      ModelRecordPtr record;
+      SetLastError(ERROR_SUCCESS);
+      const PclStatus s = GetModelRecord(true, &model, &base_file, kind, i, record);
+      if (s == kPclOk) {
+        ++read;
+        continue;
+      }
+      ++damaged;
+      EXPECT_EQ(s, kPclBadArgument);
+      EXPECT_EQ(GetLastError(), ERROR_FILE_CORRUPT);
+    }
+  }
+  EXPECT_EQ(damaged, 1);
+  EXPECT_GT(read, 100);
+  EXPECT_EQ(UnloadModelDatabaseFiles(&model, &base_file), kPclOk);
 }
 
 }  // namespace

@@ -385,6 +385,44 @@ TEST_F(StampsTest, NameListsTellTheBytesTheyNeed) {
   EXPECT_EQ(size, 200u);
 }
 
+// Built-in stamps made of strings that could not be read would be stored as
+// others ("Undefined"), and the printer would lack its stamps for good: a
+// resource file that cannot be loaded, or a string read that fails, makes no
+// stamp (a read failing as a missing string makes an "Undefined" one, as a
+// missing string does) and no store, and the next use makes the store whole.
+TEST_F(StampsTest, StringsThatCannotBeReadMakeNoStore) {
+  const struct {
+    const char* call;
+    DWORD error;
+    bool undefined;  // the string reads as missing
+  } cases[] = {{"LoadLibraryExW", ERROR_MOD_NOT_FOUND, false},
+               {"LoadStringW", ERROR_NOT_ENOUGH_MEMORY, false},
+               {"LoadStringW", ERROR_RESOURCE_NAME_NOT_FOUND, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.call) + " failing with error " + std::to_string(c.error));
+    // The resource file is loaded anew at its next use.
+    ResetModulePaths();
+    InitModulePaths(host_, nullptr);
+    {
+      vplat::ScopedFailure f(c.call, c.error);
+      StampRecord r{};
+      EXPECT_EQ(LoadBuiltinStamp(&r, 1), c.undefined ? 1 : 0);
+      if (c.undefined) EXPECT_EQ(std::u16string(r.name), u"Undefined");
+      else EXPECT_EQ(GetLastError(), c.error);
+      EXPECT_EQ(LoadBuiltinStampToStore(&r, 1), 0);
+      EXPECT_EQ(GetLastError(), c.error);
+      std::uint32_t size = 0;
+      if (!c.undefined) EXPECT_NE(ListBuiltinStampNames(nullptr, nullptr, &size), kStampOk);
+      HKEY key = nullptr;
+      EXPECT_NE(OpenStampsKey(&key, printer_, model_.get()), kStampOk);
+      EXPECT_EQ(key, nullptr);
+    }
+    EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, StampsKey()));
+  }
+  EXPECT_EQ(Count(), 6u);
+  EXPECT_EQ(RegValueNames(HKEY_CURRENT_USER, StampsKey()), kBuiltinNames);
+}
+
 TEST_F(StampsTest, WithoutTheStampsKeyBuiltinsStillAnswer) {
   vplat::ScopedFailure f("RegOpenKeyExW", ERROR_ACCESS_DENIED);
   StampRecord r{};

@@ -184,6 +184,71 @@ TEST_F(GfxTextTest, TheTextPageInBitmapFonts) {
   EXPECT_EQ(bitmap_runs, 3);
 }
 
+// A text of any length prints: a Text operator's arrays hold at most 65535
+// characters, so a longer run goes out in pieces, each from its first
+// character's place. "A", N combining acute accents (no advance of their
+// own) and "BC": the pieces after the first start on the page, over the A
+// or at the B or C, and every length renders as the three letters do.
+TEST_F(GfxTextTest, ATextOfAnyLengthPrintsInPiecesTheFormatHolds) {
+  auto print = [&](std::size_t accents, const std::string& name, xl::JobResult& job) {
+    std::u16string text = u"A" + std::u16string(accents, u'\u0301') + u"BC";
+    const auto document = machine_.root() / (name + ".json");
+    std::ofstream(document) << R"({"settings": {"paper": "Letter"}, "pages": [{"items": [{"type": "text", "x": 20, )"
+                            << R"("y": 20, "font": {"size": 40}, "text": ")" << vplat::to_utf8(text) << R"("}]}]})";
+    runner::Options o;
+    o.package = VORLGFX_TEST_PACKAGE;
+    o.machine = machine_.root();
+    o.output = machine_.root() / (name + ".prn");
+    o.document = document;
+    std::ostringstream out, err;
+    ASSERT_EQ(runner::run(o, out, err), 0) << err.str();
+    stream_ = ReadFile(o.output);
+    job = xl::DecodeJob(stream_);
+    ASSERT_TRUE(job.ok) << job.error;
+  };
+  auto codes_of = [](const xl::JobResult& job, std::size_t& runs) {
+    std::vector<std::uint16_t> codes;
+    runs = 0;
+    for (const xl::TextRun& r : xl::TextRuns(job.job.ops)) {
+      EXPECT_LE(r.codes.size(), 65535u);
+      codes.insert(codes.end(), r.codes.begin(), r.codes.end());
+      ++runs;
+    }
+    return codes;
+  };
+  xl::JobResult job;
+  print(1, "short", job);
+  std::size_t runs = 0;
+  const std::vector<std::uint16_t> letters = codes_of(job, runs);
+  ASSERT_EQ(letters.size(), 4u);
+  const std::filesystem::path tool = RenderTool();
+  const bool render = std::filesystem::exists(tool);
+  auto rendered = [&](const std::string& name) {
+    const auto out = machine_.root() / ("rendered-" + name);
+    const std::string command = "'" + tool.string() + "' '" + (machine_.root() / (name + ".prn")).string() + "' '" +
+                                out.string() + "' 100 1 > /dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << name;
+    return ReadFile(out / "page-1.png");
+  };
+  const Bytes short_page = render ? rendered("short") : Bytes{};
+  // 65,535 characters in one piece; 65,536 and 65,537 in two, the second
+  // holding "C" and "BC"; 140,003 in three.
+  for (const std::size_t accents : {65532u, 65533u, 65534u, 140000u}) {
+    const std::string name = std::to_string(accents + 3);
+    SCOPED_TRACE(name + " characters");
+    print(accents, name, job);
+    if (HasFatalFailure()) return;
+    const std::vector<std::uint16_t> codes = codes_of(job, runs);
+    EXPECT_EQ(runs, (accents + 3 + 65534) / 65535);
+    std::vector<std::uint16_t> expected{letters[0]};
+    expected.insert(expected.end(), accents, letters[1]);
+    expected.insert(expected.end(), letters.begin() + 2, letters.end());
+    EXPECT_TRUE(codes == expected);
+    if (render) EXPECT_TRUE(rendered(name) == short_page) << "the page differs from the three letters'";
+  }
+  if (!render) GTEST_SKIP() << "render-pclxl not found at " << tool;
+}
+
 // GDI's widths of the resident fonts are the model's width tables scaled:
 // at an em of 125 pixels the 4096-unit vector is 8192 in 28.4, so a width w
 // becomes ((2 w + 8) with the low four bits cleared) / 16 pixels. The

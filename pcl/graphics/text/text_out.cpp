@@ -227,8 +227,8 @@ bool PrepareTextAttributes(PrinterPdev& pdev, FONTOBJ* pfo, FontKind& kind, int 
   return true;
 }
 
-int SendTextWithEscapements(TextJob& j, std::span<const GLYPHPOS> glyphs, STROBJ* pstro,
-                            std::span<const std::uint16_t> codes, const TextAttributes& text) {
+int SendTextPiece(TextJob& j, std::span<const GLYPHPOS> glyphs, STROBJ* pstro, std::span<const std::uint16_t> codes,
+                  const TextAttributes& text) {
   const Escapements e = ComputeEscapements(glyphs, pstro->ulCharInc, pstro->flAccel);
   XLWriter& w = j.w;
   const std::string_view name(text.font_name);
@@ -241,6 +241,17 @@ int SendTextWithEscapements(TextJob& j, std::span<const GLYPHPOS> glyphs, STROBJ
       XLSetCharAngle(w, static_cast<std::int16_t>(text.angle)))
     return -1;
   return XLText(w, codes, e.x.empty() ? nullptr : e.x.data(), e.y.empty() ? nullptr : e.y.data());
+}
+
+// A Text operator's arrays hold at most kXLMaxArrayElements characters: a
+// longer run goes out in pieces, each from its first glyph's place.
+int SendTextWithEscapements(TextJob& j, std::span<const GLYPHPOS> glyphs, STROBJ* pstro,
+                            std::span<const std::uint16_t> codes, const TextAttributes& text) {
+  for (std::size_t at = 0; at < glyphs.size(); at += kXLMaxArrayElements) {
+    const std::size_t n = std::min(glyphs.size() - at, kXLMaxArrayElements);
+    if (SendTextPiece(j, glyphs.subspan(at, n), pstro, codes.subspan(at, n), text) != 0) return -1;
+  }
+  return 0;
 }
 
 DownloadContext MakeDownloadContext(PrinterPdev& pdev) {

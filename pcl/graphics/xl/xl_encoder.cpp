@@ -7,8 +7,6 @@
 namespace vorlgfx {
 namespace {
 
-constexpr std::size_t kMaxArrayElements = 0xFFFF;
-
 
 // One token assembled on the stack, so that a value goes to the sink in one write.
 class Token {
@@ -32,7 +30,7 @@ class Token {
 
 // The count of an array: a ubyte below 256, else a uint16.
 int PutArrayHeader(XLWriter& w, XLDataType tag, std::size_t count) {
-  if (count > kMaxArrayElements) return XLFailUnencodable(w);
+  if (count > kXLMaxArrayElements) return XLFailUnencodable(w);
   Token t(tag);
   if (count < 256) {
     t.u8(static_cast<std::uint8_t>(XLDataType::ubyte)).u8(static_cast<std::uint8_t>(count));

@@ -37,6 +37,9 @@ struct XLWriter {
   std::uint64_t failed_at = 0;      // stream offset of the first failed write
 };
 
+// The most elements an array holds: its count is a uint16.
+inline constexpr std::size_t kXLMaxArrayElements = 0xFFFF;
+
 // Binds the writer to the sink of a new job and clears the byte count and the
 // failure record; the state cache is left as it is.
 void XLAttachSink(XLWriter& w, XLByteSink* sink);

@@ -110,24 +110,37 @@ void StartInitialisationProgram(ModelContext* model) {
 
 BOOL WINAPI DrvPrinterEvent(LPWSTR pPrinterName, int DriverEvent, DWORD, LPARAM) {
   TraceEnter(u"DrvPrinterEvent");
+  // The event answers TRUE whatever fails: the printer is made either way.
+  // A printer left without its stored settings keeps the error of the step
+  // that failed as the last error, so that whoever made it can name it.
+  DWORD unset = ERROR_SUCCESS;
+  const auto note_unset = [&unset] {
+    const DWORD cause = GetLastError();
+    unset = cause != ERROR_SUCCESS ? cause : ERROR_GEN_FAILURE;
+  };
   if (pPrinterName && (DriverEvent == PRINTER_EVENT_ADD_CONNECTION || DriverEvent == PRINTER_EVENT_INITIALIZE)) {
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
     HANDLE opened = nullptr;
     if (OpenPrinterW(pPrinterName, &opened, &all)) {
       const UniquePrinter printer(opened);
-      // The event answers TRUE whatever fails: the printer is made either way.
       (void)WriteUserModeDriverName(printer.get());
       if (DriverEvent == PRINTER_EVENT_INITIALIZE) {
         if (const UniqueModelContext model(OpenModelDatabase(printer.get())); model) {
           EnsurePrinterId(printer.get());
-          (void)UpgradeStoredSettings(printer.get(), model.get());
+          SetLastError(ERROR_SUCCESS);
+          if (!UpgradeStoredSettings(printer.get(), model.get())) note_unset();
           (void)AddModelForms(printer.get(), model.get());
           StartInitialisationProgram(model.get());
+        } else {
+          note_unset();
         }
       }
+    } else if (DriverEvent == PRINTER_EVENT_INITIALIZE) {
+      note_unset();
     }
   }
   TraceExit(u"DrvPrinterEvent");
+  if (unset != ERROR_SUCCESS) SetLastError(unset);
   return TRUE;
 }
 

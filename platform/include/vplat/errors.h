@@ -82,6 +82,7 @@ constexpr DWORD ERROR_USER_MAPPED_FILE = 1224;
 constexpr DWORD ERROR_NO_IMPERSONATION_TOKEN = 1309;
 constexpr DWORD ERROR_NO_SUCH_USER = 1317;
 constexpr DWORD ERROR_INVALID_SID = 1337;
+constexpr DWORD ERROR_FILE_CORRUPT = 1392;
 constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
 constexpr DWORD ERROR_INVALID_MENU_HANDLE = 1401;
 constexpr DWORD ERROR_INVALID_CURSOR_HANDLE = 1402;
@@ -120,7 +121,19 @@ constexpr DWORD ERROR_INVALID_PRINTER_STATE = 1906;
 constexpr DWORD ERROR_SPL_NO_STARTDOC = 3003;
 constexpr DWORD ERROR_SPL_NO_ADDJOB = 3004;
 
+constexpr DWORD ERROR_MR_MID_NOT_FOUND = 317;
+
+constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x200;
+constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x1000;
+
 extern "C" {
 VPLAT_API DWORD WINAPI GetLastError();
 VPLAT_API void WINAPI SetLastError(DWORD error);
+// The system's text of an error code (FORMAT_MESSAGE_FROM_SYSTEM, with or
+// without FORMAT_MESSAGE_IGNORE_INSERTS: inserts are left as written), into
+// `buffer` of `size` characters with its "\r\n" and terminator: its length,
+// or 0 (ERROR_MR_MID_NOT_FOUND for a code without a text,
+// ERROR_INSUFFICIENT_BUFFER, ERROR_INVALID_PARAMETER for other flags).
+VPLAT_API DWORD WINAPI FormatMessageW(DWORD flags, LPCVOID source, DWORD code, DWORD language, LPWSTR buffer,
+                                      DWORD size, void* arguments);
 }

@@ -1,4 +1,5 @@
-// The INI profile functions over files of the machine.
+// The INI profile functions over files of the machine, and over bytes held
+// in memory (MemoryProfile) with the same answers.
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include "vplat/fault.h"
 #include "vplat/files.h"
 #include "vplat/machine.h"
+#include "vplat/memory_profile.h"
 
 namespace fio = vplat::fileio;
 namespace ini = vplat::ini;
@@ -76,15 +78,15 @@ std::u16string_view strip_quotes(std::u16string_view v) {
   return v;
 }
 
-Answer read_string(const Text& section, const Text& key, const Text& def, const Text& file) {
-  std::lock_guard g(profile_lock());
+// The answer of a read of `doc`, the file's document (nullopt when the file
+// cannot be read).
+Answer answer_string(const Text& section, const Text& key, const Text& def, const std::optional<ini::Document>& doc) {
   Answer fallback;
   if (def) {
     std::u16string_view d = *def;
     while (!d.empty() && d.back() == u' ') d.remove_suffix(1);
     fallback.text = std::u16string(d);
   }
-  const auto doc = load(file);
   if (!doc) return fallback;
   if (!section) return Answer{join_list(doc->section_names()), true, true};
   if (!doc->has_section(*section)) return fallback;
@@ -98,9 +100,12 @@ Answer read_string(const Text& section, const Text& key, const Text& def, const 
   return Answer{std::u16string(strip_quotes(*value)), false, true};
 }
 
-Answer read_section(const Text& section, const Text& file) {
+Answer read_string(const Text& section, const Text& key, const Text& def, const Text& file) {
   std::lock_guard g(profile_lock());
-  const auto doc = load(file);
+  return answer_string(section, key, def, load(file));
+}
+
+Answer answer_section(const Text& section, const std::optional<ini::Document>& doc) {
   if (!doc || !section) return Answer{std::u16string(), true, false};
   if (!doc->has_section(*section)) return Answer{std::u16string(), true, false};
   std::u16string out;
@@ -110,6 +115,11 @@ Answer read_section(const Text& section, const Text& file) {
     out += u'\0';
   }
   return Answer{out, true, true};
+}
+
+Answer read_section(const Text& section, const Text& file) {
+  std::lock_guard g(profile_lock());
+  return answer_section(section, load(file));
 }
 
 // Copies an answer by the profile functions' rules: a text cut to the buffer
@@ -151,9 +161,8 @@ DWORD answer_ansi(const Answer& a, LPSTR buffer, DWORD size) {
   return copy_answer(vplat::utf16_to_ansi(a.text), a.list, buffer, size);
 }
 
-UINT read_int(const Text& section, const Text& key, INT def, const Text& file) {
-  if (!section || !key) return static_cast<UINT>(def);
-  const Answer a = read_string(section, key, std::nullopt, file);
+// The number of a read's answer, `def` for none.
+UINT number_of(const Answer& a, INT def) {
   SetLastError(a.found ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
   if (!a.found) return static_cast<UINT>(def);
   // The leading decimal digits; a negative value reads as 0.
@@ -163,6 +172,20 @@ UINT read_int(const Text& section, const Text& key, INT def, const Text& file) {
     v = v * 10 + static_cast<UINT>(c - u'0');
   }
   return v;
+}
+
+UINT read_int(const Text& section, const Text& key, INT def, const Text& file) {
+  if (!section || !key) return static_cast<UINT>(def);
+  return number_of(read_string(section, key, std::nullopt, file), def);
+}
+
+// Applies a write to the document; false when it changes nothing (a key or
+// section to remove that is not there).
+bool edit(ini::Document& doc, const std::u16string& section, const Text& key, const Text& value) {
+  if (!key) return doc.remove_section(section);
+  if (!value) return doc.remove_key(section, *key);
+  doc.set(section, *key, *value);
+  return true;
 }
 
 BOOL write_string(const Text& section, const Text& key, const Text& value, const Text& file) {
@@ -202,13 +225,7 @@ BOOL write_string(const Text& section, const Text& key, const Text& value, const
     if (got < sizeof chunk) break;
   }
   ini::Document doc = ini::Document::parse(bytes);
-  if (!key) {
-    if (!doc.remove_section(*section)) return TRUE;
-  } else if (!value) {
-    if (!doc.remove_key(*section, *key)) return TRUE;
-  } else {
-    doc.set(*section, *key, *value);
-  }
+  if (!edit(doc, *section, key, value)) return TRUE;
   const std::vector<std::uint8_t> out = doc.serialize();
   const std::int64_t start = 0;
   if (!fio::write_fully(f->fd(), out.data(), out.size(), nullptr, &start) ||
@@ -220,6 +237,48 @@ BOOL write_string(const Text& section, const Text& key, const Text& value, const
 }
 
 }  // namespace
+
+namespace vplat {
+
+struct MemoryProfile::Held {
+  std::optional<ini::Document> doc;
+};
+
+MemoryProfile::MemoryProfile(std::span<const std::uint8_t> bytes)
+    : held_(std::make_unique<Held>(Held{ini::Document::parse(bytes)})) {}
+
+MemoryProfile::~MemoryProfile() = default;
+
+DWORD MemoryProfile::string(LPCWSTR section, LPCWSTR key, LPCWSTR fallback, LPWSTR buffer, DWORD size) const {
+  return answer_wide(answer_string(wide(section), wide(key), wide(fallback), held_->doc), buffer, size);
+}
+
+DWORD MemoryProfile::string(LPCSTR section, LPCSTR key, LPCSTR fallback, LPSTR buffer, DWORD size) const {
+  return answer_ansi(answer_string(from_ansi(section), from_ansi(key), from_ansi(fallback), held_->doc), buffer,
+                     size);
+}
+
+UINT MemoryProfile::number(LPCWSTR section, LPCWSTR key, INT fallback) const {
+  if (!section || !key) return static_cast<UINT>(fallback);
+  return number_of(answer_string(wide(section), wide(key), std::nullopt, held_->doc), fallback);
+}
+
+DWORD MemoryProfile::section(LPCWSTR section, LPWSTR buffer, DWORD size) const {
+  return answer_wide(answer_section(wide(section), held_->doc), buffer, size);
+}
+
+BOOL MemoryProfile::write(LPCWSTR section, LPCWSTR key, LPCWSTR value) {
+  if (!section) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  (void)edit(*held_->doc, *wide(section), wide(key), wide(value));
+  return TRUE;
+}
+
+std::vector<std::uint8_t> MemoryProfile::bytes() const { return held_->doc->serialize(); }
+
+}  // namespace vplat
 
 extern "C" {
 

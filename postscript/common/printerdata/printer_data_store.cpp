@@ -106,18 +106,24 @@ Read ReadPrinterValue(HANDLE printer, const WCHAR* name, void* buffer, DWORD siz
   return Read::Failed;
 }
 
-// Writes on the handle, else on a handle opened for administration.
+// Writes on the handle, else on a handle opened for administration. A
+// write that fails leaves the spooler's answer as the last error, not that
+// of the look-ups of the retry.
 bool WriteWithRetry(HANDLE printer, const WCHAR* name, DWORD type, const void* data, DWORD size) {
   auto* bytes = static_cast<LPBYTE>(const_cast<void*>(data));
-  if (SetPrinterDataW(printer, const_cast<LPWSTR>(name), type, bytes, size) == ERROR_SUCCESS) return true;
+  DWORD answer = SetPrinterDataW(printer, const_cast<LPWSTR>(name), type, bytes, size);
+  if (answer == ERROR_SUCCESS) return true;
   const auto info = QueryPrinterInfo(printer, 4, sizeof(PRINTER_INFO_4W));
   const auto* level4 = InfoRecord<PRINTER_INFO_4W>(info);
-  if (!level4 || !level4->pPrinterName) return false;
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
   HANDLE raw = nullptr;
-  if (!OpenPrinterW(level4->pPrinterName, &raw, &defaults)) return false;
-  const UniquePrinter admin(raw);
-  return SetPrinterDataW(admin.get(), const_cast<LPWSTR>(name), type, bytes, size) == ERROR_SUCCESS;
+  if (level4 && level4->pPrinterName && OpenPrinterW(level4->pPrinterName, &raw, &defaults)) {
+    const UniquePrinter admin(raw);
+    answer = SetPrinterDataW(admin.get(), const_cast<LPWSTR>(name), type, bytes, size);
+    if (answer == ERROR_SUCCESS) return true;
+  }
+  SetLastError(answer);
+  return false;
 }
 
 }  // namespace
@@ -305,8 +311,12 @@ bool PrinterDataStore::SetValue(const WCHAR* name, DWORD type, const void* data,
       ok = WriteUserValue(name, type, data, size);
       break;
     case PrinterDataSource::AdminDefault:
-      ok = SetPrinterDataW(printer_, const_cast<LPWSTR>(AdminDefaultName(name).c_str()), type,
-                           static_cast<LPBYTE>(const_cast<void*>(data)), size) == ERROR_SUCCESS;
+      if (const DWORD answer = SetPrinterDataW(printer_, const_cast<LPWSTR>(AdminDefaultName(name).c_str()), type,
+                                               static_cast<LPBYTE>(const_cast<void*>(data)), size);
+          answer != ERROR_SUCCESS)
+        SetLastError(answer);
+      else
+        ok = true;
       break;
     case PrinterDataSource::Reserved:
       PS_LOG(Error, kContext, "Currentry not implemented yet.");

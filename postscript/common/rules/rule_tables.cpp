@@ -131,6 +131,12 @@ std::vector<ConstraintRow> MakeConstraints() {
   t.push_back(Except("%PagePerSheet", "1", kMixed));
   t.push_back(C("%PagePerSheet", "2,6", "%OutputFormat = Portability"));
   t.push_back(C("%OutputFormat", "Portability", n2));
+  // A stored job is held, or started later, by the printer on the lines of
+  // its job header; an EPS or archive file carries none, so the job would
+  // print at once, a secure one for anyone at the tray. Refused from either
+  // side, with the conflict notice naming both.
+  t.push_back(C("$JobType", "Secure,Proof,Delay", "%OutputFormat = EPS,Archive"));
+  t.push_back(C("%OutputFormat", "EPS,Archive", "$JobType = Secure,Proof,Delay"));
   return t;
 }
 

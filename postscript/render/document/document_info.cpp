@@ -137,6 +137,7 @@ bool StartDocument(PluginRenderingSystem& object, PDEVOBJ pdevobj, const WCHAR* 
     DropFunctions(*pdev);
     pdev->document->ended = false;
     pdev->document->refused = false;
+    pdev->document->refusal = ERROR_SUCCESS;
     // What the last document left is its own, never this one's.
     pdev->document->output.Clear();
     if (!features_off) pdev->document->direct = false;
@@ -184,6 +185,7 @@ bool Flush(PluginRenderingSystem& object, PDEVOBJ pdevobj) {
   if (document.refused) {
     document.output.Clear();
     (void)::AbortPrinter(pdevobj->hPrinter);
+    SetLastError(document.refusal);
     return false;
   }
   const auto held = document.output.Bytes();
@@ -193,8 +195,11 @@ bool Flush(PluginRenderingSystem& object, PDEVOBJ pdevobj) {
                                       written == held.size());
   document.output.Clear();
   if (!whole) {
+    const DWORD cause = GetLastError();
     PS_LOG(Error, kContext, "The held output cannot be written: the job is not printed.");
     document.refused = true;
+    document.refusal = cause != ERROR_SUCCESS ? cause : ERROR_WRITE_FAULT;
+    SetLastError(document.refusal);
   }
   return whole;
 }
@@ -213,7 +218,10 @@ HRESULT WriteDocumentOutput(PluginRenderingSystem& object, PDEVOBJ pdevobj, PVOI
                             PDWORD written) {
   if (!pdevobj || !buffer || size == 0) return S_OK;
   OemPdev* pdev = OemPdevOf(pdevobj);
-  if (pdev && pdev->document && pdev->document->refused) return E_ACCESSDENIED;
+  if (pdev && pdev->document && pdev->document->refused) {
+    SetLastError(pdev->document->refusal);
+    return E_ACCESSDENIED;
+  }
   // A document the host started without a name or a job has no state of
   // ours: its output goes straight through.
   if (!pdev || !pdev->document || pdev->document->direct) {

@@ -20,6 +20,8 @@ struct DocumentInfo {
   // The job must not print (a secure job the printer cannot keep secure):
   // its output is dropped and the job aborted.
   bool refused = false;
+  // Why: the cause every later call of the refused document fails with.
+  DWORD refusal = ERROR_SUCCESS;
   // The UI plug-in's job information came with the user's Yes to printing
   // a stored job that cannot be kept as a normal one.
   bool normal_allowed_by_user = false;

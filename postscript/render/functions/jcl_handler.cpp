@@ -6,6 +6,8 @@
 #include "functions/plugin_functions.h"
 #include "plugin/oem_pdev.h"
 #include "pscommon/log/log.h"
+#include "pscommon/module/messages.h"
+#include "vplat/user/window.h"
 
 namespace tamsrend {
 namespace {
@@ -54,17 +56,20 @@ HRESULT JclHandler::OnJobHeader() {
   const pscommon::JclContext context(WholeDevmode(Devmode()), store, *Job());
   JobKindFault fault = JobKindFault::None;
   const StoredJobKind kind = GetStoredJobKind(context, &fault);
-  if (fault == JobKindFault::SecureIncomplete && !NormalAllowedByUser()) {
+  if ((fault == JobKindFault::SecureNoStorage || fault == JobKindFault::SecureNoUser) && !NormalAllowedByUser()) {
     // Printed as an open job, a secure job would lie in the tray for anyone;
     // only the user, asked at the document's start, may let it.
     PS_LOG(Error, kContext, "Secure job without a user name or a storage device: the job is not printed.\n");
     SetLastError(ERROR_ACCESS_DENIED);
-    return Refuse(E_ACCESSDENIED);
+    return Refuse(E_ACCESSDENIED, fault == JobKindFault::SecureNoStorage ? pscommon::message::kNoStorageRefusal
+                                                                         : pscommon::message::kNoStoredJobUserRefusal);
   }
-  if (fault == JobKindFault::NoJobControl && !NormalAllowedByUser()) {
+  const bool delayed = fault == JobKindFault::NoJobControlDelayed;
+  if ((fault == JobKindFault::NoJobControl || delayed) && !NormalAllowedByUser()) {
     PS_LOG(Error, kContext, "Stored job for a printer that takes no job control: the job is not printed.\n");
     SetLastError(ERROR_NOT_SUPPORTED);
-    return Refuse(E_ACCESSDENIED);
+    return Refuse(E_ACCESSDENIED,
+                  delayed ? pscommon::message::kNoJobControlDelayRefusal : pscommon::message::kNoJobControlRefusal);
   }
   if (fault == JobKindFault::Unreadable) {
     PS_LOG(Error, kContext, "The job type cannot be read: the job is not printed.\n");
@@ -77,7 +82,7 @@ HRESULT JclHandler::OnJobHeader() {
     if (kind != StoredJobKind::Normal && !NormalAllowedByUser()) {
       PS_LOG(Error, kContext, "Stored job in a file without a job header: the job is not printed.\n");
       SetLastError(ERROR_NOT_SUPPORTED);
-      return Refuse(E_ACCESSDENIED);
+      return Refuse(E_ACCESSDENIED, pscommon::message::kStoredJobInFileRefusal);
     }
     return S_OK;
   }
@@ -108,8 +113,21 @@ bool JclHandler::NormalAllowedByUser() {
   return pdev && pdev->document && pdev->document->normal_allowed_by_user;
 }
 
-HRESULT JclHandler::Refuse(HRESULT reason) {
-  if (OemPdev* pdev = OemPdevOf(Pdev()); pdev && pdev->document) pdev->document->refused = true;
+HRESULT JclHandler::Refuse(HRESULT reason, UINT message) {
+  // The refusal's own cause, which the last error holds, else the kind of
+  // refusal: the document's later calls fail with it again.
+  DWORD cause = GetLastError();
+  if (cause == ERROR_SUCCESS) cause = reason == E_OUTOFMEMORY ? ERROR_NOT_ENOUGH_MEMORY
+                                     : reason == E_ACCESSDENIED ? ERROR_ACCESS_DENIED
+                                                                : ERROR_GEN_FAILURE;
+  if (OemPdev* pdev = OemPdevOf(Pdev()); pdev && pdev->document) {
+    pdev->document->refused = true;
+    pdev->document->refusal = cause;
+  }
+  // The user learns why the job does not print where the plug-ins have
+  // words for it; the application gets the cause either way.
+  if (message) (void)pscommon::message::Show(GetActiveWindow(), message, MB_OK | MB_ICONWARNING);
+  SetLastError(cause);
   return reason;
 }
 

@@ -177,11 +177,11 @@ StoredJobKind GetStoredJobKind(const pscommon::JclContext& context, JobKindFault
   else if (type == "Proof") kind = StoredJobKind::Proof;
   else if (type == "Delay") kind = StoredJobKind::Delayed;
   if (kind == StoredJobKind::Normal) return kind;
-  bool complete = pscommon::IsStorageInstalled(context.Store().Printer(), context.PrivatePart());
-  if (complete && (kind == StoredJobKind::Secure || kind == StoredJobKind::Proof))
-    complete = !context.Job().GetString(JobItem::StoredJobUser).empty();
-  if (!complete) {
-    if (fault && kind == StoredJobKind::Secure) *fault = JobKindFault::SecureIncomplete;
+  const bool stored = pscommon::IsStorageInstalled(context.Store().Printer(), context.PrivatePart());
+  const bool named = !(kind == StoredJobKind::Secure || kind == StoredJobKind::Proof) ||
+                     !context.Job().GetString(JobItem::StoredJobUser).empty();
+  if (!stored || !named) {
+    if (fault && kind == StoredJobKind::Secure) *fault = stored ? JobKindFault::SecureNoUser : JobKindFault::SecureNoStorage;
     return StoredJobKind::Normal;
   }
   if (kind == StoredJobKind::Proof && context.Devmode().size() >= sizeof(DEVMODEW)) {
@@ -191,7 +191,7 @@ StoredJobKind GetStoredJobKind(const pscommon::JclContext& context, JobKindFault
   // Without job control nothing tells the printer to hold the job or to
   // start it later: it would print at once.
   if (context.JclType() == kFormNone) {
-    if (fault) *fault = JobKindFault::NoJobControl;
+    if (fault) *fault = kind == StoredJobKind::Delayed ? JobKindFault::NoJobControlDelayed : JobKindFault::NoJobControl;
     return StoredJobKind::Normal;
   }
   return kind;

@@ -14,15 +14,18 @@ enum class StoredJobKind : int { Normal = 0, Secure = 1, Proof = 2, Delayed = 3 
 // Why a job cannot go out as the user asked.
 enum class JobKindFault : int {
   None = 0,
-  // A secure job the printer cannot store (no storage device or no user
-  // name).
-  SecureIncomplete = 1,
+  // A secure job the printer cannot store: it has no storage device, or
+  // the job no user name.
+  SecureNoStorage = 1,
+  SecureNoUser = 4,
   // The job type or the administrator's configuration could not be read
   // (short of memory): the job may be a secure one.
   Unreadable = 2,
   // A stored job (secure, proof, delayed) for a printer that takes no job
   // control: nothing would tell it to hold the job or to start it later.
   NoJobControl = 3,
+  // The same for a delayed job.
+  NoJobControlDelayed = 5,
 };
 
 // The job's kind as the printer can take it; `fault`, when given, says why

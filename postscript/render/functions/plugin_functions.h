@@ -31,8 +31,10 @@ class JclHandler final : public RenderingFunction {
   bool HeaderWritten() const { return header_written_; }
 
  private:
-  // The document goes no further: its output is dropped, the job aborted.
-  HRESULT Refuse(HRESULT reason);
+  // The document goes no further: its output is dropped, the job aborted,
+  // and every later call of the document fails with the last error's cause.
+  // `message`, a string of the plug-ins' messages, tells the user why.
+  HRESULT Refuse(HRESULT reason, UINT message = 0);
   // The UI plug-in checked the job's type at the document's start.
   bool NormalAllowedByUser();
 

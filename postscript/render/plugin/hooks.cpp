@@ -106,6 +106,11 @@ BOOL APIENTRY HookEndDoc(SURFOBJ* pso, FLONG fl) {
   const BOOL done = host ? host(pso, fl) : FALSE;
   // The host's EndDoc wrote the document's end into what is held.
   const bool flushed = !pdev->owner || EndDocument(*pdev->owner, pdevobj, (fl & ED_ABORTDOC) != 0);
+  // A refused document ends as it was refused, for the same cause.
+  if (pdev->document && pdev->document->refused && (fl & ED_ABORTDOC) == 0) {
+    SetLastError(pdev->document->refusal);
+    return FALSE;
+  }
   return ended && flushed ? done : FALSE;
 }
 

@@ -14,10 +14,12 @@
 #include "pscommon/hostdata/host_data.h"
 #include "pscommon/log/log.h"
 #include "pscommon/module/memory.h"
+#include "pscommon/module/messages.h"
 #include "pscommon/module/module.h"
 #include "pscommon/printerdata/printer_data_store.h"
 #include "vplat/bytes.h"
 #include "vplat/pshost/plugin_ids.h"
+#include "vplat/user/window.h"
 
 namespace tamsrend {
 namespace {
@@ -157,6 +159,18 @@ HRESULT PluginRenderingSystem::EnablePDEV(PDEVOBJ pdevobj, PWSTR, ULONG, HSURF*,
                         : std::span<const std::uint8_t>();
     if (!named || user[0] == 0 || !pscommon::IsStorageInstalled(pdevobj->hPrinter, part)) {
       PS_LOG(Warn, kContext, "Force dis-printing by PreConfig.\n");
+      // A name that could not be read fails the device for the read's
+      // cause; otherwise the user is told why nothing can print here.
+      if (!named && store.ReadFailed()) {
+        SetLastError(store.ReadError());
+        return E_FAIL;
+      }
+      const bool no_user = !named || user[0] == 0;
+      (void)pscommon::message::Show(GetActiveWindow(),
+                                    no_user ? pscommon::message::kNoStoredJobUserRefusal
+                                            : pscommon::message::kNoStorageRefusal,
+                                    MB_OK | MB_ICONWARNING);
+      SetLastError(ERROR_ACCESS_DENIED);
       return E_FAIL;
     }
   }

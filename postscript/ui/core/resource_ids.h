@@ -3,6 +3,7 @@
 // compstui. Every id code names is named here once.
 #pragma once
 
+#include "pscommon/module/messages.h"
 #include "vplat/windows.h"
 
 namespace tamsui::res {
@@ -16,7 +17,7 @@ inline constexpr UINT kDefaultsButtonName = 21300;
 inline constexpr UINT kHelpButtonName = 21200;
 inline constexpr UINT kTreeSheetTitle = 21405;  // "%s" with the PPD's nickname
 inline constexpr UINT kCallerName = 21406;
-inline constexpr UINT kMessageCaption = 23100;
+inline constexpr UINT kMessageCaption = pscommon::message::kCaption;
 inline constexpr UINT kIncompatibleHost = 23130;
 inline constexpr UINT kPrintingDefaultsTitle = 24001;
 inline constexpr UINT kUserSizeItemName = 24002;
@@ -37,16 +38,16 @@ inline constexpr WORD kWarningIcon = 10006;
 // Print-time questions and refusals for a stored job.
 inline constexpr UINT kNoStorageQuestion = 23117;
 inline constexpr UINT kNoStoredJobUserQuestion = 23131;
-inline constexpr UINT kNoStorageRefusal = 23149;
-inline constexpr UINT kNoStoredJobUserRefusal = 23150;
+using pscommon::message::kNoStorageRefusal;
+using pscommon::message::kNoStoredJobUserRefusal;
 inline constexpr UINT kNoJobControlQuestion = 23154;
-inline constexpr UINT kNoJobControlRefusal = 23155;
+using pscommon::message::kNoJobControlRefusal;
 inline constexpr UINT kNoJobControlDelayQuestion = 23156;
-inline constexpr UINT kNoJobControlDelayRefusal = 23157;
+using pscommon::message::kNoJobControlDelayRefusal;
 
 // A page whose controls cannot all be made ("%d": the error); its window
 // closes without changing anything.
-inline constexpr UINT kPageNotShown = 23158;
+inline constexpr UINT kPageNotShown = 23160;
 
 // Dialog templates of the resource module.
 inline constexpr WORD kOutputTabTemplate = 10900;

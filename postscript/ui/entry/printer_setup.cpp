@@ -142,12 +142,17 @@ bool HandlePrinterEvent(const WCHAR* printer_name, int event) {
     }
     case PRINTER_EVENT_INITIALIZE: {
       bool done = false;
+      DWORD cause = ERROR_SUCCESS;
       {
         const OpenedPrinter printer(printer_name);
         if (!printer.get()) return false;
         done = InitializePrinterSettings(printer.get(), true);
+        if (!done) cause = GetLastError();
       }
       (void)pscommon::RemoveStaleUserSettings();
+      // The sweep of other printers' settings asks its own questions: a
+      // failed set-up keeps the error of the step that failed.
+      if (!done) SetLastError(cause);
       return done;
     }
     default: return true;

@@ -10,6 +10,7 @@
 #include "pscommon/log/log.h"
 #include "pscommon/module/module.h"
 #include "vplat/gdi.h"
+#include "vplat/spooler.h"
 
 namespace tamsui {
 namespace {
@@ -108,6 +109,26 @@ const DEVMODEW* PointedDevmode(ULONG in_size, PVOID in) {
   return *static_cast<DEVMODEW* const*>(in);
 }
 
+// A DC made without a DEVMODE prints with the printer's own settings, as
+// the spooler hands them (the user's preferences, else the printer's
+// defaults): the job's checks read those. Settings that cannot be read are
+// lost as a copy that failed is, for the read's cause.
+void StorePrinterDevmode(DocEventContext& context) {
+  DWORD needed = 0;
+  const bool sized = !GetPrinterW(context.printer, 2, nullptr, 0, &needed) &&
+                     GetLastError() == ERROR_INSUFFICIENT_BUFFER && needed >= sizeof(PRINTER_INFO_2W);
+  pscommon::UniqueBlock<std::uint8_t> info(sized ? static_cast<std::uint8_t*>(pscommon::AllocMemory(needed))
+                                                 : nullptr);
+  if (!info || !GetPrinterW(context.printer, 2, info.get(), needed, &needed)) {
+    const DWORD cause = GetLastError();
+    context.failure = cause != ERROR_SUCCESS ? cause : ERROR_INVALID_DATA;
+    context.devmode_lost = true;
+    PS_LOG(Error, kContext, "Cannot read the printer's DEVMODE. ERROR[%lu]", static_cast<unsigned long>(cause));
+    return;
+  }
+  (void)StoreJobDevmode(context, reinterpret_cast<const PRINTER_INFO_2W*>(info.get())->pDevMode);
+}
+
 }  // namespace
 
 DocEventContext::DocEventContext(HANDLE p) : printer(p), store(p), overrides(), holder(p) {
@@ -157,7 +178,8 @@ int HandleDocumentEvent(HANDLE printer, HDC dc, INT escape, ULONG in_size, PVOID
     DocEventContext* context = AddContext(printer);
     // Without its context the job's checks could not run.
     if (!context) return DOCUMENTEVENT_FAILURE;
-    (void)StoreJobDevmode(*context, pre->pdm);
+    if (pre->pdm) (void)StoreJobDevmode(*context, pre->pdm);
+    else StorePrinterDevmode(*context);
     return DOCUMENTEVENT_SUCCESS;
   }
   DocEventContext* context = FindContext(printer);

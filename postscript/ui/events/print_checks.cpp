@@ -66,10 +66,11 @@ bool HasStoredJobUser(const DocEventContext& context) {
 
 bool CheckJobTypeBeforePrint(DocEventContext& context, HWND owner) {
   context.normal_allowed = false;
-  // Without the job's own settings there is nothing to check here; the
-  // rendering plug-in checks the DC's. Settings that could not be copied
-  // are not checked, and the rendering plug-in takes the job's information
-  // as the user's word on its type: the job does not print.
+  // Without settings of the plug-in's (a DEVMODE without its part) there is
+  // nothing to check here; the rendering plug-in checks the DC's. Settings
+  // that could not be copied or read are not checked, and the rendering
+  // plug-in takes the job's information as the user's word on its type:
+  // the job does not print.
   if (context.private_part.empty()) {
     if (context.devmode_lost) SetLastError(context.failure);
     return !context.devmode_lost;

@@ -4,6 +4,7 @@
 // what tamsui handed over and whose PostScript Ghostscript renders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,8 @@
 #include "vplat/launch_services.h"
 #include "jobacct/job_account_input.h"
 #include "vplat/com/com_services.h"
+#include "pshost/core/settings.h"
+#include "vplat/bytes.h"
 #include "vplat/fault.h"
 #include "vplat/gdi.h"
 #include "vplat/machine.h"
@@ -183,6 +186,16 @@ const std::u16string kNoJobControlQuestion =
 const std::u16string kNoJobControlRefusal =
     u"L’impression sécurisée/l’impression d’épreuves n’est pas disponible lorsque l’imprimante ne prend pas en "
     u"charge le contrôle des travaux. L’impression est annulée.";
+
+const std::u16string kNoUserRefusal =
+    u"L’impression sécurisée/l’impression d’épreuves n’est pas disponible lorsque l’identifiant utilisateur n’est "
+    u"pas défini. L’impression est annulée.";
+const std::u16string kNoJobControlDelayRefusal =
+    u"L’impression différée n’est pas disponible lorsque l’imprimante ne prend pas en charge le contrôle des "
+    u"travaux. L’impression est annulée.";
+const std::u16string kStoredJobInFileRefusal =
+    u"L’impression sécurisée/l’impression d’épreuves/l’impression différée n’est pas disponible lorsque l’option "
+    u"de sortie PostScript est réglée sur EPS ou Archive. L’impression est annulée.";
 
 const std::u16string kNoJobControlDelayQuestion =
     u"L’impression différée n’est pas disponible lorsque l’imprimante ne prend pas en charge le contrôle des "
@@ -345,6 +358,175 @@ TEST_F(DocumentEventsTest, AResetDcAfterTheStartHandsTheJobInformationOnAgain) {
   // RESETDCPOST is recorded before it.
   EXPECT_EQ(events, (std::vector<std::string>{"3", "4", "5", "11", "13", "6", "7", "3", "11", "4", "6", "7", "8",
                                               "12", "10"}));
+}
+
+// With job control off, a stored job chosen in the user's Printing
+// Preferences is asked about as one an application hands its DEVMODE for:
+// an application that prints with the printer's own settings (CreateDC
+// without a DEVMODE) gets the same question, Yes prints the job as a normal
+// one, No (the default) prints nothing.
+TEST_F(DocumentEventsTest, AStoredJobOfThePrintersOwnSettingsIsAskedAboutWithoutJobControl) {
+  SetStoredJobUser(u"ann", u"4711");
+  ASSERT_TRUE(pscommon::SetSupportJCL(printer_, 0));
+  const struct {
+    const char* what;
+    const char* type;
+    int answer;
+    std::u16string asked;
+    bool printed;
+  } cases[] = {
+      {"secure_yes", "Secure", IDYES, kNoJobControlQuestion, true},
+      {"secure_no", "Secure", IDNO, kNoJobControlQuestion, false},
+      {"delayed_yes", "Delay", IDYES, kNoJobControlDelayQuestion, true},
+      {"delayed_nobody_answers", "Delay", 0, kNoJobControlDelayQuestion, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint8_t> preferences = JobDevmode(c.type);
+    PRINTER_INFO_9W user{reinterpret_cast<DEVMODEW*>(preferences.data())};
+    ASSERT_TRUE(SetPrinterW(printer_, 9, reinterpret_cast<LPBYTE>(&user), 0));
+    vplat::clear_message_boxes();
+    vplat::answer_message_boxes({c.answer});
+    const std::size_t spooled_before = vplat::spool_jobs(kPrinter).size();
+    const std::string picture = std::string("printers_own_settings_") + c.what + "_question.png";
+    vplat::ui::ScopedModalScript save_box([&picture](HWND box) {
+      if (vplat::ui::dialog_template_id(box) == 0) SavePicture(picture.c_str())(box);
+      return false;
+    });
+    HDC dc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
+    ASSERT_NE(nullptr, dc) << GetLastError();
+    const DWORD job = vplat::testing::PrintTwoPages(dc);
+    const DWORD error = GetLastError();
+    DeleteDC(dc);
+    EXPECT_EQ(BoxTexts(), std::vector<std::u16string>{c.asked});
+    if (!c.printed) {
+      EXPECT_EQ(job, 0u);
+      EXPECT_EQ(error, ERROR_CANCELLED);
+      EXPECT_EQ(vplat::spool_jobs(kPrinter).size(), spooled_before);
+      continue;
+    }
+    ASSERT_NE(job, 0u) << error;
+    const std::string spooled = vplat::testing::SpooledJob(job);
+    // Nothing before the PostScript: the printer takes no job control.
+    EXPECT_EQ(spooled.rfind("%!PS", 0), 0u) << spooled.substr(0, 40);
+    if (vplat::testing::HaveGhostscript())
+      EXPECT_EQ(RenderPages(spooled, (std::string("printers_own_settings_") + c.what).c_str()), 2);
+  }
+  if (!vplat::testing::HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed: nothing was rendered";
+}
+
+// What an application meets when the rendering plug-in refuses its job:
+// the call that failed, its error and the error of the EndDoc after it.
+struct Refused {
+  std::string call;  // empty when the job printed
+  DWORD error = 0;
+  DWORD end_doc = 0;
+};
+
+Refused PrintRefused(const DEVMODEW* devmode, const char* failing) {
+  Refused out;
+  auto failed = [&](const char* call) {
+    out.call = call;
+    out.error = GetLastError();
+  };
+  HDC dc = CreateDCW(nullptr, kPrinter, nullptr, devmode);
+  if (!dc) {
+    failed("CreateDC");
+    return out;
+  }
+  DOCINFOW info{sizeof info, u"report", nullptr, nullptr, 0};
+  if (StartDocW(dc, &info) <= 0) {
+    failed("StartDoc");
+  } else {
+    if (StartPage(dc) <= 0) {
+      failed("StartPage");
+    } else {
+      // A call failing from the page's end on: the page and the document
+      // end without it.
+      std::optional<vplat::ScopedFailure> failure;
+      if (failing) failure.emplace(failing, ERROR_BADDB);
+      if (!Rectangle(dc, 100, 100, 400, 300) || EndPage(dc) <= 0) failed("EndPage");
+    }
+    if (EndDoc(dc) <= 0) out.end_doc = GetLastError();
+  }
+  DeleteDC(dc);
+  return out;
+}
+
+// Every job the rendering plug-in refuses carries its reason to the
+// application: the plug-ins' words in a message box where they have them,
+// else an error whose system text says what failed; the document's end
+// fails for the same cause, and nothing is spooled.
+TEST_F(DocumentEventsTest, EveryJobTheRenderingPlugInRefusesCarriesItsReason) {
+  enum Format : std::uint32_t { kSpeed = 0, kEps = 2, kArchive = 3 };
+  const struct {
+    const char* what;
+    const char* type;
+    bool direct;             // the plug-ins' features off: the rendering plug-in alone sees the job
+    const char16_t* user;    // the stored-job user of the printer's data (the plug-ins' own when direct)
+    bool storage;
+    WORD form;               // the printer's job-control form
+    Format format;
+    bool configured = false;  // the administrator sets the job type Secure
+    const char* failing = nullptr;  // a call that fails during the job's first page
+    std::u16string box;       // the plug-in's words, when it has them
+    std::string call;
+    DWORD error;
+  } cases[] = {
+      {"secure, no user, printed directly", "Secure", true, u"", true, 2, kSpeed, false, nullptr, kNoUserRefusal,
+       "StartPage", ERROR_ACCESS_DENIED},
+      {"secure, no storage, printed directly", "Secure", true, u"ann", false, 2, kSpeed, false, nullptr,
+       kNoStorageRefusal, "StartPage", ERROR_ACCESS_DENIED},
+      {"proof, no job control, printed directly", "Proof", true, u"ann", true, 0, kSpeed, false, nullptr,
+       kNoJobControlRefusal, "StartPage", ERROR_NOT_SUPPORTED},
+      {"delayed, no job control, printed directly", "Delay", true, u"ann", true, 0, kSpeed, false, nullptr,
+       kNoJobControlDelayRefusal, "StartPage", ERROR_NOT_SUPPORTED},
+      {"secure in an EPS file", "Secure", false, u"ann", true, 2, kEps, false, nullptr, kStoredJobInFileRefusal,
+       "EndPage", ERROR_NOT_SUPPORTED},
+      {"delayed in an archive", "Delay", false, u"ann", true, 2, kArchive, false, nullptr, kStoredJobInFileRefusal,
+       "EndPage", ERROR_NOT_SUPPORTED},
+      {"a secure job the administrator sets, in an EPS file", "Normal", false, u"ann", true, 2, kEps, true, nullptr,
+       kStoredJobInFileRefusal, "EndPage", ERROR_NOT_SUPPORTED},
+      {"a secure job the administrator sets, printed directly without a user", "Normal", true, u"", true, 2, kSpeed,
+       true, nullptr, kNoUserRefusal, "CreateDC", ERROR_ACCESS_DENIED},
+      // No words of the plug-ins for these: the error says it.
+      {"the printer's data cannot be read for the job header", "Normal", false, u"ann", true, 2, kSpeed, false,
+       "GetPrinterDataW", u"", "EndPage", ERROR_BADDB},
+  };
+  const auto cfg = *vplat::map_path(std::u16string(vplat::kDriverDirectory) + u"\\tamsfr.cfg");
+  const pscommon::PrinterDataStore store(printer_);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.direct ? store.DisablePSFeature(0) : store.EnablePSFeature(0));
+    ASSERT_TRUE(store.SetSecurePrintUserName(c.user, PrinterDataSource::User));
+    ASSERT_TRUE(store.SetSecurePrintUserName(c.user, PrinterDataSource::PrinterData));
+    SetStorage(c.storage);
+    ASSERT_TRUE(pscommon::SetSupportJCL(printer_, c.form));
+    if (c.configured) std::ofstream(cfg) << "[DEFAULT]\n$JobType=Secure\n";
+    else std::filesystem::remove(cfg);
+    std::vector<std::uint8_t> devmode = JobDevmode(c.type, 2);
+    const auto* pub = reinterpret_cast<const DEVMODEW*>(devmode.data());
+    vbytes::store_u32(devmode.data() + pub->dmSize + vplat::pshost::host_part::kOutputFormat, c.format);
+    vplat::clear_message_boxes();
+    // The box as the user sees it, kept to be looked at.
+    std::string picture = std::string("refusal_") + c.what + ".png";
+    std::replace_if(picture.begin(), picture.end(), [](char ch) { return ch == ' ' || ch == ','; }, '_');
+    vplat::ui::ScopedModalScript save_box([&picture](HWND box) {
+      if (vplat::ui::dialog_template_id(box) == 0) SavePicture(picture.c_str())(box);
+      return false;
+    });
+    const Refused refused = PrintRefused(pub, c.failing);
+    EXPECT_EQ(refused.call, c.call);
+    EXPECT_EQ(refused.error, c.error);
+    if (c.call != "CreateDC") EXPECT_EQ(refused.end_doc, c.error);
+    EXPECT_EQ(BoxTexts(), c.box.empty() ? std::vector<std::u16string>{} : std::vector<std::u16string>{c.box});
+    WCHAR text[256] = {};
+    EXPECT_GT(FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, refused.error, 0,
+                             text, 256, nullptr),
+              0u);
+    EXPECT_TRUE(vplat::spool_jobs(kPrinter).empty());
+  }
+  std::filesystem::remove(cfg);
 }
 
 TEST_F(DocumentEventsTest, GhostscriptRendersTheSecureJobsPostScript) {

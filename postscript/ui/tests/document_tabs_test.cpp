@@ -695,3 +695,104 @@ TEST_F(DocumentTabsTest, TheCollationShownAtOkIsWhatPrintsHoweverTheUserCameToIt
   EXPECT_EQ(jobs.size(), ends.size());
   if (!ghostscript) GTEST_SKIP() << "Ghostscript (gs) is not installed: the pages were not rendered";
 }
+
+// Does `step` saving each message box it brings up as `picture` under the
+// tests' pictures; the box then takes its scripted answer.
+Step SavingNotice(Step step, std::string picture) {
+  return [step, picture](HWND frame) {
+    vplat::ui::ScopedModalScript notice([picture](HWND box) {
+      if (vplat::ui::dialog_template_id(box) == 0) SavePicture(picture.c_str())(box);
+      return false;
+    });
+    step(frame);
+  };
+}
+
+// A stored job (secure, proof, delayed) is held by the printer on the lines
+// of its job header, which an EPS or archive file does not carry: the sheet
+// refuses the second of the two choices where it is made, in either order,
+// with the conflict notice naming both, and the job prints with the first.
+TEST_F(StoredJobTest, AStoredJobAndAFileOutputAreRefusedWhereTheSecondIsChosen) {
+  // Secure Print with its user and password; a notice the choice brings
+  // up is saved as `notice`.
+  auto secure = [](std::string notice) {
+    return ChooseOpening(10902, u"Secure Print", [notice](HWND d) {
+      if (vplat::ui::dialog_template_id(d) == 0 && !notice.empty()) SavePicture(notice.c_str())(d);
+      if (vplat::ui::dialog_template_id(d) != 11100) return false;
+      vplat::ui::type(GetDlgItem(d, 11104), u"ann");
+      vplat::ui::pump();
+      vplat::ui::type(GetDlgItem(d, 11106), u"4711");
+      vplat::ui::click(GetDlgItem(d, 10000));
+      return true;
+    });
+  };
+  // Delayed Print with the dialog's own start time; a notice the choice
+  // brings up is saved as `notice`.
+  auto delayed = [](std::string notice) {
+    return ChooseOpening(10902, u"Delayed Print", [notice](HWND d) {
+      if (vplat::ui::dialog_template_id(d) == 0 && !notice.empty()) SavePicture(notice.c_str())(d);
+      if (vplat::ui::dialog_template_id(d) != 11102) return false;
+      vplat::ui::click(GetDlgItem(d, 10000));
+      return true;
+    });
+  };
+  const char16_t* eps = u"Encapsulated PostScript (EPS)";
+  const char16_t* archive = u"Archive Format";
+  const struct {
+    const char* what;
+    std::vector<Step> steps;
+    std::u16string type_named;    // in the notice
+    std::u16string format_named;  // in the notice
+    std::u16string job_type;      // shown on the output tab at the end
+    std::string starts;           // the file the job is, when the output was kept
+    std::string held_by;          // the header's line for the stored job, when it was kept
+  } cases[] = {
+      {"secure_then_eps",
+       {choose_tab(u"Papier/sortie"), secure(""), choose_tab(u"Paramètres détaillés"),
+        SavingNotice(TreeOption("PostScript Output Option:", eps), "stored_job_then_eps_notice.png"),
+        SavePicture("stored_job_then_eps_tree.png"), choose_tab(u"Papier/sortie")},
+       u"Secure Print", eps, u"Secure Print", "", "@PJL SET HOLD=STORE\r\n"},
+      {"eps_then_secure",
+       {choose_tab(u"Paramètres détaillés"), TreeOption("PostScript Output Option:", eps),
+        choose_tab(u"Papier/sortie"), secure("eps_then_stored_job_notice.png"),
+        SavePicture("eps_then_stored_job_tab.png")},
+       u"Secure Print", eps, u"Normal", "%!PS-Adobe-3.0 EPSF-3.0\n", ""},
+      {"delayed_then_archive",
+       {choose_tab(u"Papier/sortie"), delayed(""), choose_tab(u"Paramètres détaillés"),
+        SavingNotice(TreeOption("PostScript Output Option:", archive), "delayed_job_then_archive_notice.png"),
+        choose_tab(u"Papier/sortie")},
+       u"Delayed Print", archive, u"Delayed Print", "", "PRTM"},
+      {"archive_then_delayed",
+       {choose_tab(u"Paramètres détaillés"), TreeOption("PostScript Output Option:", archive),
+        choose_tab(u"Papier/sortie"), delayed("archive_then_delayed_job_notice.png")},
+       u"Delayed Print", archive, u"Normal", "%!PS-Adobe-3.0\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    vplat::clear_message_boxes();
+    std::u16string shown;
+    std::vector<Step> steps = c.steps;
+    steps.push_back([&](HWND frame) { shown = ItemText(current_page(frame), 10902); });
+    steps.push_back(click_button(u"OK"));
+    EXPECT_EQ(CPSUI_OK, Document(steps));
+    const auto boxes = vplat::message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, u"Attention");
+    EXPECT_EQ(0u, boxes[0].text.find(u"Un ou plusieurs paramètres sont en conflit."));
+    EXPECT_NE(boxes[0].text.find(u"[Job Type] : [" + c.type_named + u"]"), std::u16string::npos)
+        << vplat::to_utf8(boxes[0].text);
+    EXPECT_NE(boxes[0].text.find(u"[PostScript Output Option] : [" + c.format_named + u"]"), std::u16string::npos)
+        << vplat::to_utf8(boxes[0].text);
+    EXPECT_EQ(shown, c.job_type);
+    const std::string job = PrintWithSheetSettings();
+    const std::string header = job.substr(0, job.find("%!PS"));
+    if (!c.starts.empty()) {
+      EXPECT_EQ(job.rfind(c.starts, 0), 0u) << job.substr(0, 80);
+      EXPECT_EQ(job.find("EPSF") != std::string::npos, c.format_named == eps);
+    }
+    if (!c.held_by.empty()) EXPECT_NE(header.find(c.held_by), std::string::npos) << header;
+    else EXPECT_EQ(header.find("@PJL"), std::string::npos) << header;
+    EXPECT_EQ(vplat::message_boxes().size(), 1u);
+    if (vplat::testing::HaveGhostscript()) EXPECT_GT(RenderFirstPage(PostScriptPart(job), c.what).first, 0);
+  }
+}

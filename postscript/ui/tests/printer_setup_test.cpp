@@ -7,6 +7,7 @@
 
 #include "pscommon/printerdata/printer_values.h"
 #include "ui_fixture.h"
+#include "vplat/fault.h"
 #include "vplat/machine.h"
 
 using namespace tamsui_test;
@@ -88,6 +89,15 @@ TEST_F(PrinterSetupTest, DeletingThePrinterRemovesItsPerUserSettings) {
   ASSERT_TRUE(event(w(kPrinter), PRINTER_EVENT_DELETE, 0, 0));
   HKEY opened = nullptr;
   EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_READ, &opened));
+}
+
+// A set-up that fails answers FALSE with the error of its own step, not one
+// of the sweep of other printers' settings that follows it.
+TEST_F(PrinterSetupTest, AFailedSetUpNamesItsOwnError) {
+  vplat::ScopedFailure denied("SetPrinterDataW", ERROR_ACCESS_DENIED);
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_FALSE(InitializePrinter());
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
 }
 
 // A model that answers the job-control type but neither the archive support

@@ -193,9 +193,16 @@ TEST(ConstraintTableTest, EveryRowConstrainsItsOptionsWhileItsConditionsHold) {
       {52, "%PagePerSheet", "4", "1", {"$UIPunch=MixPunch", "$UIStaple=MixStapleDouble"}, {"$UIStaple=None $UIPunch=None"}},
       {53, "%PagePerSheet", "6", "4", {"%OutputFormat=Portability"}, {"%OutputFormat=Speed"}},
       {54, "%OutputFormat", "Portability", "Speed", {"%PagePerSheet=2"}, {"%PagePerSheet=4"}},
+      // A stored job has no place in a file without a job header.
+      {55, "$JobType", "Secure", "Normal", {"%OutputFormat=EPS", "%OutputFormat=Archive"},
+       {"%OutputFormat=Speed", "%OutputFormat=Portability", ""}},
+      {56, "%OutputFormat", "EPS", "Portability", {"$JobType=Secure", "$JobType=Proof", "$JobType=Delay"},
+       {"$JobType=Normal", ""}},
   };
   const std::vector<ConstraintRow>& table = PluginConstraintTable();
-  ASSERT_EQ(55u, table.size());
+  // The 55 rows the plug-in was given, and the two that keep a stored job
+  // out of a file without a job header.
+  ASSERT_EQ(57u, table.size());
   ASSERT_EQ(table.size(), cases.size());
   for (const ConstraintCase& c : cases) {
     SCOPED_TRACE("row " + std::to_string(c.row));

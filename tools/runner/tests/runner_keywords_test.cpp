@@ -4,10 +4,15 @@
 // printed with the PJL lines that hold it in the printer.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <regex>
 
 #include "ps_host.h"
+#include "pscommon/devmode/devmode_values.h"
+#include "pscommon/devmode/private_devmode.h"
+#include "pshost/core/settings.h"
 #include "runner_fixture.h"
+#include "vplat/bytes.h"
 #include "vplat/fault.h"
 #include "vplat/spooler.h"
 
@@ -32,16 +37,19 @@ class RunnerKeywordsTest : public runner_test::RunnerFixture {
 
   // Turns the printer's job control off in the machine, as its
   // administrator may.
-  void TurnJobControlOff() {
+  void TurnJobControlOff() { SetPrinterDword(u"OEMSupportJCL", 0); }
+
+  // A DWORD of the printer's data in the machine, as its administrator
+  // sets it.
+  void SetPrinterDword(const char16_t* value_name, DWORD value) {
     ASSERT_TRUE(vplat::open_machine(options_.machine));
     std::u16string name = u"Orvo 7400 PS";
     PRINTER_DEFAULTSW administer{nullptr, nullptr, PRINTER_ALL_ACCESS};
     HANDLE printer = nullptr;
     ASSERT_TRUE(OpenPrinterW(name.data(), &printer, &administer));
-    DWORD none = 0;
     EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS),
-              SetPrinterDataW(printer, const_cast<LPWSTR>(u"OEMSupportJCL"), REG_DWORD,
-                              reinterpret_cast<LPBYTE>(&none), sizeof none));
+              SetPrinterDataW(printer, const_cast<LPWSTR>(value_name), REG_DWORD, reinterpret_cast<LPBYTE>(&value),
+                              sizeof value));
     ClosePrinter(printer);
     vplat::close_machine();
   }
@@ -353,7 +361,7 @@ TEST_F(RunnerKeywordsTest, AJobTheConfigurationRefusesSaysTheDriversReason) {
 // printer on the lines of its job header. Written into a file that has no
 // header (an EPS or an archive) it is refused before it prints, naming the
 // settings as given; one whose type the administrator's configuration sets
-// is refused by the driver as it renders. For a printer whose job control
+// is refused by the driver as it renders, in its words. For a printer whose job control
 // an administrator turned off, the driver asks whether to print it as a
 // normal job, and nobody answers Yes. Nothing is written; a normal job
 // prints into the same files, without PJL.
@@ -367,6 +375,10 @@ TEST_F(RunnerKeywordsTest, AStoredJobWhoseOutputCannotHoldItIsNeverPrinted) {
   configured.insert(configured.find(rotation) + rotation.size(), "$JobType=Secure\\n");
   std::ofstream(dir_ / "configured.json") << configured;
   const std::string no_header = " (an EPS or archive file has no job header to hold it in the printer)\n";
+  const std::string stored_in_file =
+      "L\u2019impression s\u00e9curis\u00e9e/l\u2019impression d\u2019\u00e9preuves/l\u2019impression "
+      "diff\u00e9r\u00e9e n\u2019est pas disponible lorsque l\u2019option de sortie PostScript est r\u00e9gl\u00e9e "
+      "sur EPS ou Archive. L\u2019impression est annul\u00e9e.";
   const std::string asked = "starting the document failed: the driver asked \"L\u2019impression ";
   const std::string no_control =
       " n\u2019est pas disponible lorsque l\u2019imprimante ne prend pas en charge le contr\u00f4le des travaux. Le "
@@ -386,7 +398,8 @@ TEST_F(RunnerKeywordsTest, AStoredJobWhoseOutputCannotHoldItIsNeverPrinted) {
        "setting $JobType: Proof cannot stand with %OutputFormat Archive" + no_header},
       {"delayed, EPS", {"$JobType=Delay", "$StartPrintTime=1200", "%OutputFormat=EPS"}, true, false, 2,
        "setting $JobType: Delay cannot stand with %OutputFormat EPS" + no_header},
-      {"configured secure, EPS", {"%OutputFormat=EPS"}, true, true, 1, "page 1: ending it failed (error 50)\n"},
+      {"configured secure, EPS", {"%OutputFormat=EPS"}, true, true, 1,
+       "page 1: ending it failed: the driver said \"" + stored_in_file + "\" (error 50)\n"},
       {"normal, EPS", {"$JobType=Normal", "%OutputFormat=EPS"}, true, false, 0, "%!PS-Adobe-3.0 EPSF-3.0\n"},
       {"normal, archive", {"%OutputFormat=Archive"}, true, false, 0, "%!PS-Adobe-3.0\n"},
       {"proof, no job control", {"$JobType=Proof"}, false, false, 1,
@@ -419,6 +432,102 @@ TEST_F(RunnerKeywordsTest, AStoredJobWhoseOutputCannotHoldItIsNeverPrinted) {
     }
     vplat::close_machine();
     fs::remove(options_.output);
+  }
+}
+
+// A DEVMODE holding a stored job and an EPS or archive output (an
+// application's, made before the sheet refused the pair, or the printer's
+// preferences) is refused before the job prints, naming both settings as the
+// DEVMODE holds them; nothing is written.
+TEST_F(RunnerKeywordsTest, ADevmodeHoldingAStoredJobInAFileIsRefusedNamingBoth) {
+  // A printer that could hold the job: a user of its stored jobs, a disk.
+  options_.settings = {"$StoredJobUserId=ann", "Option2=True"};
+  ASSERT_EQ(0, run()) << err_.str();
+  options_.settings = {};
+  fs::remove(options_.output);
+  ASSERT_TRUE(vplat::open_machine(options_.machine));
+  std::u16string name = u"Orvo 7400 PS";
+  PRINTER_DEFAULTSW administer{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &printer, &administer));
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  std::vector<std::uint64_t> info(needed / 8 + 1);
+  ASSERT_TRUE(GetPrinterW(printer, 2, reinterpret_cast<LPBYTE>(info.data()), needed, &needed));
+  const auto* held = reinterpret_cast<const std::uint8_t*>(reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDevMode);
+  ASSERT_NE(held, nullptr);
+  const auto* pub = reinterpret_cast<const DEVMODEW*>(held);
+  std::vector<std::uint8_t> pair(held, held + pub->dmSize + pub->dmDriverExtra);
+  pscommon::DevmodeValues values(pscommon::FindPrivateDevmode(pair), nullptr, nullptr);
+  ASSERT_TRUE(values.Set("$JobType", pscommon::KeywordValueType::Text, "Secure"));
+  vbytes::store_u32(pair.data() + pub->dmSize + vplat::pshost::host_part::kOutputFormat, 2);  // EPS
+  const std::string refused =
+      "vorl-print: the job's $JobType Secure cannot stand with %OutputFormat EPS (an EPS or archive file has no job "
+      "header to hold it in the printer)\n";
+  // The application's DEVMODE, as a file.
+  std::ofstream(dir_ / "pair.devmode", std::ios::binary)
+      .write(reinterpret_cast<const char*>(pair.data()), static_cast<std::streamsize>(pair.size()));
+  // The printer's preferences: a job of the printer's own settings.
+  PRINTER_INFO_9W user{reinterpret_cast<DEVMODEW*>(pair.data())};
+  ASSERT_TRUE(SetPrinterW(printer, 9, reinterpret_cast<LPBYTE>(&user), 0));
+  ClosePrinter(printer);
+  vplat::close_machine();
+  for (const bool file : {true, false}) {
+    SCOPED_TRACE(file ? "the application's DEVMODE" : "the printer's preferences");
+    options_.devmode = file ? dir_ / "pair.devmode" : fs::path();
+    options_.document = file ? VORL_SAMPLE_DOCUMENT : VORL_TEXT_DOCUMENT;
+    EXPECT_EQ(2, run());
+    EXPECT_EQ(refused, err_.str());
+    EXPECT_FALSE(fs::exists(options_.output));
+    EXPECT_TRUE(vplat::spool_jobs(u"Orvo 7400 PS").empty());
+    vplat::close_machine();
+  }
+}
+
+// Every job the rendering plug-in refuses says why in the runner's message:
+// the plug-ins' words where they have them (a job printed straight through,
+// which the UI plug-in does not see, or a spooler that cannot take the
+// header), else the system's words for the error.
+TEST_F(RunnerKeywordsTest, EveryJobTheRenderingPlugInRefusesSaysWhy) {
+  const struct {
+    const char* what;
+    std::vector<std::string> settings;
+    bool direct;               // the plug-ins' features off
+    bool no_job_control;
+    const char* failing;       // a spooler call failing with ERROR_DISK_FULL
+    std::string said;          // after "vorl-print: "
+  } cases[] = {
+      {"secure, no user, printed directly", {"$JobType=Secure", "Option2=True"}, true, false, nullptr,
+       "page 1: starting it failed: the driver said \"L\u2019impression s\u00e9curis\u00e9e/l\u2019impression "
+       "d\u2019\u00e9preuves n\u2019est pas disponible lorsque l\u2019identifiant utilisateur n\u2019est pas "
+       "d\u00e9fini. L\u2019impression est annul\u00e9e.\" (error 5)\n"},
+      {"delayed, no job control, printed directly", {"$JobType=Delay", "Option2=True"}, true, true, nullptr,
+       "page 1: starting it failed: the driver said \"L\u2019impression diff\u00e9r\u00e9e n\u2019est pas "
+       "disponible lorsque l\u2019imprimante ne prend pas en charge le contr\u00f4le des travaux. L\u2019impression "
+       "est annul\u00e9e.\" (error 50)\n"},
+      {"the job header cannot be spooled", {}, false, false, "WritePrinter",
+       "page 1: ending it failed: There is not enough space on the disk. (error 112)\n"},
+  };
+  int machine = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    options_.machine = dir_ / ("machine" + std::to_string(++machine));
+    options_.settings = {};
+    ASSERT_EQ(0, run()) << err_.str();
+    fs::remove(options_.output);
+    if (c.direct) SetPrinterDword(u"OEMDisablePSFeatures", 1);
+    if (c.no_job_control) TurnJobControlOff();
+    if (HasFatalFailure()) return;
+    options_.settings = c.settings;
+    {
+      std::optional<vplat::ScopedFailure> failure;
+      if (c.failing) failure.emplace(c.failing, ERROR_DISK_FULL);
+      EXPECT_EQ(1, run());
+    }
+    EXPECT_EQ("vorl-print: " + c.said, err_.str());
+    EXPECT_FALSE(fs::exists(options_.output));
+    EXPECT_TRUE(vplat::spool_jobs(u"Orvo 7400 PS").empty());
+    vplat::close_machine();
   }
 }
 

@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include "document.h"
@@ -134,6 +136,7 @@ const Choice kChoices[] = {
     {"pages_per_sheet=8", Where::Basic, On::Combo, kPagesPerSheet, u"8"},
     {"pages_per_sheet=16", Where::Basic, On::Combo, kPagesPerSheet, u"16"},
     {"pages_per_sheet=32", Where::Basic, On::Combo, kPagesPerSheet, u"32"},
+    {"nup_order=0", Where::Basic, On::Combo, kPageOrder, u"None", nullptr, "pages_per_sheet=4"},
     {"nup_order=1", Where::Basic, On::Combo, kPageOrder, u"Left to Right", nullptr, "pages_per_sheet=2"},
     {"nup_order=2", Where::Basic, On::Combo, kPageOrder, u"Right to Left", nullptr, "pages_per_sheet=2"},
     {"nup_order=3", Where::Basic, On::Combo, kPageOrder, u"Right, then Down", nullptr, "pages_per_sheet=4"},
@@ -399,13 +402,16 @@ class RunnerPclSheetTableTest : public runner_test::InstalledPrinterFixture {
   // The choices made on the document sheet as an application opens it over
   // the printer's DEVMODE, then OK: the DEVMODE it hands back, and the job
   // printed with it.
-  Printed PrintFromSheet(const std::vector<std::string>& sets) {
+  Printed PrintFromSheet(const std::vector<std::string>& sets) { return PrintThroughSheet(Steps(sets)); }
+
+  // The same with the sheet driven by `steps`.
+  Printed PrintThroughSheet(std::vector<vplat::testing::SheetSteps::Step> steps) {
     HANDLE printer = InstalledPrinter(VORL_PCL_PACKAGE);
     if (!printer) return {};
     Bytes dm = ApplicationDevmode(printer);
     LONG answer = 0;
     {
-      vplat::testing::SheetSteps script(Steps(sets));
+      vplat::testing::SheetSteps script(std::move(steps));
       std::u16string name = vplat::from_utf8(package_.printer);
       Bytes in = dm;
       answer = DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(dm.data()),
@@ -525,8 +531,12 @@ TEST_F(RunnerPclSheetTableTest, WhatTheModelRefusesIsRefusedAndTheSheetDoesNotKe
       {{"page_layout=1", "poster_tiles=257"},
        "setting page_layout: 1 cannot stand with poster_tiles 257 (A poster is printed over two sheets in each "
        "direction.)"},
-      // Two pages a side are read across, more in rows or columns; the
-      // sheet does not offer the others.
+      // Two pages a side are read across, more in rows or columns or in no
+      // order (printed right, then down): the sheet offers no other order
+      // (the table below prints each it offers).
+      {{"pages_per_sheet=2", "nup_order=0"},
+       "setting nup_order: 0 cannot stand with pages_per_sheet 2 (Two pages per sheet are read from the left or from "
+       "the right.)"},
       {{"pages_per_sheet=4", "nup_order=1"},
        "setting nup_order: 1 cannot stand with pages_per_sheet 4 (Four or more pages per sheet are placed in rows or "
        "columns.)"},
@@ -612,6 +622,186 @@ TEST_F(RunnerPclSheetTableTest, KeysWithoutAControlPrintTheModelsValues) {
     ASSERT_GE(dm.size(), sizeof(DEVMODEW));
     EXPECT_EQ(c.value(dm), c.model_value);
   }
+}
+
+// The page orders the sheet's order list offers for each number of pages
+// per sheet, each printed through the runner and from the sheet: the same
+// job. Four, eight and sixteen pages offer "None", which the sheet keeps as
+// order 0 and the printer lays out right, then down.
+TEST_F(RunnerPclSheetTableTest, EveryPageOrderTheSheetOffersPrintsAsTheSameChoiceOnTheSheet) {
+  const std::pair<std::u16string_view, int> kOrders[] = {
+      {u"None", 0},           {u"Left to Right", 1},   {u"Right to Left", 2},   {u"Right, then Down", 3},
+      {u"Down, then Right", 4}, {u"Left, then Down", 5}, {u"Down, then Left", 6},
+  };
+  const int kPages[] = {2, 4, 8, 16, 32};
+  // What the order list offers after each choice of pages per sheet.
+  std::map<int, std::vector<int>> offered;
+  {
+    HANDLE printer = InstalledPrinter(VORL_PCL_PACKAGE);
+    ASSERT_NE(printer, nullptr);
+    Bytes dm = ApplicationDevmode(printer), in = dm;
+    vplat::testing::SheetSteps script({
+        vplat::testing::choose_tab(u"Basic"),
+        [&](HWND frame) {
+          HWND page = current_page(frame);
+          for (const int pages : kPages) {
+            EXPECT_TRUE(ui::choose(GetDlgItem(page, kPagesPerSheet), vplat::from_utf8(std::to_string(pages)).c_str()));
+            HWND order = GetDlgItem(page, kPageOrder);
+            const auto n = SendMessageW(order, CB_GETCOUNT, 0, 0);
+            for (WPARAM i = 0; i < static_cast<WPARAM>(n > 0 ? n : 0); ++i) {
+              char16_t text[64] = {};
+              SendMessageW(order, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+              const auto known = std::find_if(std::begin(kOrders), std::end(kOrders),
+                                              [&](const auto& o) { return o.first == std::u16string_view(text); });
+              EXPECT_NE(known, std::end(kOrders)) << vplat::to_utf8(text);
+              if (known != std::end(kOrders)) offered[pages].push_back(known->second);
+            }
+          }
+        },
+        vplat::testing::click_button(u"Cancel"),
+    });
+    std::u16string name = vplat::from_utf8(package_.printer);
+    (void)DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(dm.data()),
+                              reinterpret_cast<DEVMODEW*>(in.data()), DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER);
+    EXPECT_EQ(script.done(), 3u);
+    ClosePrinter(printer);
+    vplat::close_machine();
+  }
+  EXPECT_EQ(offered[2], (std::vector<int>{1, 2}));
+  for (const int pages : {4, 8, 16, 32}) EXPECT_EQ(offered[pages], (std::vector<int>{0, 3, 4, 5, 6})) << pages;
+  std::vector<std::string> failures;
+  std::size_t cases = 0;
+  for (const int pages : kPages)
+    for (const int order : offered[pages]) {
+      // The sanitizer build prints the order None of four pages alone.
+      if (runner_test::kSanitized && (pages != 4 || order != 0)) continue;
+      ++cases;
+      const std::vector<std::string> sets = {"pages_per_sheet=" + std::to_string(pages),
+                                             "nup_order=" + std::to_string(order)};
+      const std::string differs = Compare(sets);
+      if (!differs.empty()) failures.push_back(Joined(sets) + ":" + differs);
+    }
+  std::string all;
+  for (const std::string& f : failures) all += f + "\n";
+  EXPECT_TRUE(failures.empty()) << failures.size() << " of " << cases << " cases:\n" << all;
+}
+
+// The box of the red squares of a rendered page (left, top; -1 when none).
+std::pair<int, int> RedBox(const vplat::DibPicture& page) {
+  int left = -1, top = -1;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x) {
+      const std::uint8_t* p = &page.bits[(static_cast<std::size_t>(y) * page.width() + x) * 4];
+      if (!(p[2] > 150 && p[1] < 100 && p[0] < 100)) continue;
+      if (left < 0 || x < left) left = x;
+      if (top < 0) top = y;
+    }
+  return {left, top};
+}
+
+// An administrator set the paper margins machine-wide; the user chooses the
+// margins of each paper, kept in the user's store (whose first use copies
+// the machine-wide ones): on the command line, or on the margins page of
+// the application's sheet, OK without typing a margin. Both print the
+// administrator's margins, and the sheet leaves them to later jobs.
+TEST_F(RunnerPclSheetTableTest, MachineWideMarginsPrintTheSameFromTheRunnerAndTheMarginsPage) {
+  constexpr int kPaperSettings = 1354, kPerPaper = 1658;
+  const std::u16string key = u"Software\\Hako Vimla\\KV RMQ Printer Driver\\Paper Margin";
+  // Letter (paper 1) and A4 (9): margins in the stored order, tenths of a
+  // millimetre, the paper's id in front.
+  const std::map<std::uint16_t, std::array<std::int32_t, 4>> administrators = {{1, {250, 300, 200, 150}},
+                                                                               {9, {150, 200, 300, 250}}};
+  {
+    HANDLE printer = InstalledPrinter(VORL_PCL_PACKAGE);
+    ASSERT_NE(printer, nullptr);
+    ClosePrinter(printer);
+    HKEY h = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr),
+              ERROR_SUCCESS);
+    for (const auto& [paper, margins] : administrators) {
+      Bytes value(20, 0);
+      value[0] = static_cast<std::uint8_t>(paper);
+      for (std::size_t i = 0; i < 4; ++i)
+        for (std::size_t b = 0; b < 4; ++b) value[4 + 4 * i + b] = static_cast<std::uint8_t>(margins[i] >> (8 * b));
+      const std::u16string name = vplat::from_utf8(std::to_string(paper));
+      EXPECT_EQ(RegSetValueExW(h, name.c_str(), 0, REG_BINARY, value.data(), 20), ERROR_SUCCESS);
+    }
+    RegCloseKey(h);
+    vplat::close_machine();
+  }
+  const bool render = vtest::RendererMissing().empty();
+  const fs::path pictures = fs::path(VORL_RUNNER_TEST_PICTURES) / "pcl_sheet_table";
+  fs::create_directories(pictures);
+  // Where the first page's red square lies on the rendered sheet, at 50 dpi.
+  auto square = [&](const std::string& job, const std::string& name) {
+    if (!render) return std::pair<int, int>{-1, -1};
+    std::ofstream(pictures / (name + ".prn"), std::ios::binary) << job;
+    const fs::path out = dir_ / ("rendered-" + name);
+    const std::string command = "'" + vtest::RenderTool().string() + "' '" + (pictures / (name + ".prn")).string() +
+                                "' '" + out.string() + "' 50 2 >/dev/null 2>&1";
+    EXPECT_EQ(0, std::system(command.c_str())) << name;
+    fs::copy_file(out / "page-1.png", pictures / (name + "_page-1.png"), fs::copy_options::overwrite_existing);
+    vplat::DibPicture page;
+    EXPECT_TRUE(vplat::read_png(out / "page-1.png", page)) << name;
+    return RedBox(page);
+  };
+  for (const char* paper : {"Letter", "A4"}) {
+    SCOPED_TRACE(paper);
+    // The sanitizer build, the sheet slowest there, takes Letter alone.
+    if (runner_test::kSanitized && std::string_view(paper) != "Letter") continue;
+    const std::string paper_set = std::string("paper=") + paper;
+    const Printed runner = Print({paper_set, "paper_margins=1", "margins_in_user_store=1"});
+    ASSERT_EQ(0, runner.code) << runner.said;
+    const Printed plain = Print({paper_set});
+    ASSERT_EQ(0, plain.code) << plain.said;
+    // The margins page of the sheet, reached from the first page's paper
+    // settings: the margins of each paper chosen, nothing typed.
+    std::vector<vplat::testing::SheetSteps::Step> steps = Steps({paper_set});
+    steps.pop_back();  // its OK comes after the margins page's
+    steps.push_back([&](HWND frame) { EXPECT_TRUE(ui::click(GetDlgItem(current_page(frame), kPaperSettings))); });
+    steps.push_back([&](HWND frame) {
+      EXPECT_TRUE(ui::choose(GetDlgItem(frame, IDC_PROPSHEET_TAB), u"Paper Margins"));
+      HWND page = current_page(frame);
+      if (IsDlgButtonChecked(page, kPerPaper) != BST_CHECKED) EXPECT_TRUE(ui::click(GetDlgItem(page, kPerPaper)));
+    });
+    steps.push_back(vplat::testing::click_button(u"OK"));
+    steps.push_back(vplat::testing::click_button(u"OK"));
+    const Printed sheet = PrintThroughSheet(std::move(steps));
+    ASSERT_EQ(0, sheet.code) << sheet.said;
+    std::string error;
+    EXPECT_EQ(JobLines(sheet.job, error), JobLines(runner.job, error)) << "the sheet's job is not the runner's";
+    EXPECT_NE(JobLines(plain.job, error), JobLines(runner.job, error)) << "the margins were not taken";
+    // A later job still finds the administrator's margins in the user's
+    // store, which the sheet wrote them back into.
+    const Printed later = Print({paper_set, "paper_margins=1", "margins_in_user_store=1"});
+    ASSERT_EQ(0, later.code) << later.said;
+    EXPECT_EQ(JobLines(later.job, error), JobLines(runner.job, error)) << "the sheet changed later jobs' margins";
+    const std::string name = std::string("machine_margins_") + paper;
+    const auto from_runner = square(runner.job, name + "_runner");
+    const auto from_sheet = square(sheet.job, name + "_sheet");
+    const auto without = square(plain.job, name + "_without");
+    EXPECT_EQ(from_runner, from_sheet);
+    EXPECT_NE(from_runner, without);
+  }
+  // The machine-wide margins stay the administrator's.
+  HANDLE printer = InstalledPrinter(VORL_PCL_PACKAGE);
+  ASSERT_NE(printer, nullptr);
+  ClosePrinter(printer);
+  HKEY machine_key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &machine_key), ERROR_SUCCESS);
+  for (const auto& [paper, margins] : administrators) {
+    Bytes value(20, 0);
+    DWORD size = 20;
+    const std::u16string name = vplat::from_utf8(std::to_string(paper));
+    EXPECT_EQ(RegQueryValueExW(machine_key, name.c_str(), nullptr, nullptr, value.data(), &size), ERROR_SUCCESS);
+    for (std::size_t i = 0; i < 4; ++i)
+      EXPECT_EQ(static_cast<std::int32_t>(value[4 + 4 * i] | value[5 + 4 * i] << 8 | value[6 + 4 * i] << 16 |
+                                          value[7 + 4 * i] << 24),
+                margins[i]);
+  }
+  RegCloseKey(machine_key);
+  vplat::close_machine();
+  if (!render) GTEST_SKIP() << vtest::RendererMissing();
 }
 
 // Pixels of a rendered page: inked (darker than paper) and coloured (one

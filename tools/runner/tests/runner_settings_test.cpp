@@ -76,7 +76,7 @@ TEST_F(RunnerSettingsTest, ADriverSettingsValueThePrinterModelDoesNotTakeIsRefus
       {"watermark_position=260",
        "watermark_position: must be one of 257 (Top Left), 513 (Top Centre), 769 (Top Right), 258 (Centre Left), "
        "514 (Centre), 770 (Centre Right), 259 (Bottom Left), 515 (Bottom Centre), 771 (Bottom Right), 0 (Tiled)"},
-      {"watermark_weight=1001", "watermark_weight: must be one of 700 (On), 400 (Off)"},
+      {"watermark_weight=1001", "watermark_weight: must be a number from 0 to 1000 (400 normal, 700 bold)"},
       {"watermark_size=5000000000", "watermark_size: the value 5000000000 is out of range"},
   };
   for (const Case& c : cases) {

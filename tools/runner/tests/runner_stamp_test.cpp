@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -188,6 +189,25 @@ class RunnerStampTest : public runner_test::InstalledPrinterFixture {
     fs::copy_file(rendered / "page-1.png", pictures / (name + ".png"), fs::copy_options::overwrite_existing);
     ASSERT_TRUE(vplat::read_png(pictures / (name + ".png"), page));
   }
+
+  // The application's DEVMODE through its sheet: `on_page` works the
+  // Watermarks page, then OK; what the application got back.
+  Bytes ThroughWatermarksPage(HANDLE printer, const Bytes& application, const std::function<void(HWND)>& on_page) {
+    Bytes dm = application, in = application;
+    vplat::testing::SheetSteps steps({
+        [&](HWND frame) {
+          vplat::testing::choose_tab(u"Watermarks")(frame);
+          on_page(vplat::testing::current_page(frame));
+        },
+        vplat::testing::click_button(u"OK"),
+    });
+    std::u16string name = vplat::from_utf8(package_.printer);
+    EXPECT_EQ(IDOK, DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(dm.data()),
+                                        reinterpret_cast<DEVMODEW*>(in.data()),
+                                        DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER));
+    EXPECT_EQ(steps.done(), 2u);
+    return dm;
+  }
 };
 
 // "Confidential" chosen in the sheet's watermark list, and the DEVMODE the
@@ -203,20 +223,9 @@ TEST_F(RunnerStampTest, AStampNamedAlonePrintsAsTheStampChosenInTheSheet) {
   const Bytes application = ApplicationDevmode(printer);
   // The application's DEVMODE through the sheet, the stamp chosen or not.
   auto through_sheet = [&](const char16_t* stamp) {
-    Bytes dm = application, in = application;
-    vplat::testing::SheetSteps steps({
-        [&](HWND frame) {
-          vplat::testing::choose_tab(u"Watermarks")(frame);
-          if (stamp) EXPECT_TRUE(ui::choose(GetDlgItem(vplat::testing::current_page(frame), kNameList), stamp));
-        },
-        vplat::testing::click_button(u"OK"),
+    return ThroughWatermarksPage(printer, application, [&](HWND page) {
+      if (stamp) EXPECT_TRUE(ui::choose(GetDlgItem(page, kNameList), stamp));
     });
-    std::u16string name = vplat::from_utf8(package_.printer);
-    EXPECT_EQ(IDOK, DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(dm.data()),
-                                        reinterpret_cast<DEVMODEW*>(in.data()),
-                                        DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER));
-    EXPECT_EQ(steps.done(), 2u);
-    return dm;
   };
   WriteFile(dir_ / "stamp.devmode", through_sheet(u"Confidential"));
   WriteFile(dir_ / "plain.devmode", through_sheet(nullptr));
@@ -265,7 +274,6 @@ TEST_F(RunnerStampTest, AnAngleBelowZeroTypedInTheEditorPrintsAsTheRunnersKeyGiv
   const Bytes application = ApplicationDevmode(printer);
   std::u16string angle_shown;
   auto through_sheet = [&](bool stamp) {
-    Bytes dm = application, in = application;
     const auto edit = [&](HWND dialog) {
       if (ui::dialog_template_id(dialog) != kEditor) return false;
       EXPECT_TRUE(ui::type(GetDlgItem(dialog, kText), u"TURNED"));
@@ -279,21 +287,11 @@ TEST_F(RunnerStampTest, AnAngleBelowZeroTypedInTheEditorPrintsAsTheRunnersKeyGiv
       EXPECT_TRUE(ui::save_png(dialog, pictures / "editor_angle_minus_45.png"));
       return ui::click(GetDlgItem(dialog, kEditorOk));
     };
-    vplat::testing::SheetSteps steps({
-        [&](HWND frame) {
-          vplat::testing::choose_tab(u"Watermarks")(frame);
-          if (!stamp) return;
-          const ui::ScopedModalScript editor(edit);
-          EXPECT_TRUE(ui::click(GetDlgItem(vplat::testing::current_page(frame), kNewButton)));
-        },
-        vplat::testing::click_button(u"OK"),
+    return ThroughWatermarksPage(printer, application, [&](HWND page) {
+      if (!stamp) return;
+      const ui::ScopedModalScript editor(edit);
+      EXPECT_TRUE(ui::click(GetDlgItem(page, kNewButton)));
     });
-    std::u16string name = vplat::from_utf8(package_.printer);
-    EXPECT_EQ(IDOK, DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(dm.data()),
-                                        reinterpret_cast<DEVMODEW*>(in.data()),
-                                        DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER));
-    EXPECT_EQ(steps.done(), 2u);
-    return dm;
   };
   const Bytes turned = through_sheet(true);
   WriteFile(dir_ / "turned.devmode", turned);
@@ -427,12 +425,17 @@ TEST_F(RunnerStampTest, ASettingBesideTheNameChangesOnlyWhatItNames) {
       {"watermark_repeat", 1L, {{"repeat", "1"}}},
       {"watermark_font", std::string("DejaVu Sans"), {{"face", "DejaVu Sans"}}},
       {"watermark_size", -48L, {{"height", "-48"}}},
+      {"watermark_font", std::string("Courier"), {{"face", "Courier"}}},
       {"watermark_weight", 700L, {{"weight", "700"}}},
+      {"watermark_weight", 400L, {{"weight", "400"}}},
+      {"watermark_weight", 0L, {{"weight", "0"}}},
+      {"watermark_weight", 500L, {{"weight", "500"}}},
+      {"watermark_weight", 1000L, {{"weight", "1000"}}},
       {"watermark_italic", 1L, {{"italic", "1"}}},
       {"watermark_angle", 300L, {{"escapement", "300"}, {"orientation", "300"}}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.setting);
+    SCOPED_TRACE(testing::Message() << c.setting << " " << c.changed.begin()->second);
     Fields want = expected;
     for (const auto& [field, value] : c.changed) want[field] = value;
     EXPECT_EQ(fields({{c.setting, c.value}}), want);
@@ -477,6 +480,54 @@ TEST_F(RunnerStampTest, ANameThePrinterHasNoStampOfIsRefused) {
     EXPECT_TRUE(spool_files(options_.machine).empty());
     vplat::close_machine();
   }
+}
+
+// The watermark's weight takes 0 to 1000 (the Bold box of the sheet's
+// editor writes 700 and 400, the built-in stamps carry 0), and its face one
+// the editor lists: the machine's TrueType fonts and the printer's own.
+// Anything else is refused before anything prints, naming what it takes.
+TEST_F(RunnerStampTest, AWeightOrFaceTheDriverDoesNotTakeIsRefused) {
+  const std::string faces =
+      "; the faces there are \"Arial\", \"CG Times\", \"Courier\", \"Courier New\", \"DejaVu Math TeX Gyre\", "
+      "\"DejaVu Sans\", \"DejaVu Sans Condensed\", \"DejaVu Sans Light\", \"DejaVu Sans Mono\", \"DejaVu Serif\", "
+      "\"DejaVu Serif Condensed\", \"Times New Roman\" and 1 more\n";
+  const struct {
+    const char* setting;
+    std::string said;
+  } cases[] = {
+      {"watermark_weight=-1", "setting watermark_weight: must be a number from 0 to 1000 (400 normal, 700 bold)\n"},
+      {"watermark_weight=1001", "setting watermark_weight: must be a number from 0 to 1000 (400 normal, 700 bold)\n"},
+      {"watermark_font=NoSuchFace",
+       "setting watermark_font: neither the machine nor the printer has a font \"NoSuchFace\"" + faces},
+      {"watermark_font=dejavu sans",
+       "setting watermark_font: neither the machine nor the printer has a font \"dejavu sans\"" + faces},
+      {"watermark_font=", "setting watermark_font: neither the machine nor the printer has a font \"\"" + faces},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    options_.settings = {"watermark_name=Draft", c.setting};
+    EXPECT_EQ(2, run());
+    EXPECT_EQ(err_.str(), "vorl-print: " + c.said);
+    EXPECT_FALSE(fs::exists(options_.output));
+    EXPECT_TRUE(spool_files(options_.machine).empty());
+    vplat::close_machine();
+  }
+  // What the editor takes prints: the heaviest weight in the bold face,
+  // the lightest in the regular one, in a face of the machine; and in one
+  // of the printer's.
+  const auto face_of = [](const std::vector<std::vector<std::string>>& pages) {
+    std::string face;
+    for (const std::string& l : pages.empty() ? std::vector<std::string>{} : pages[0])
+      if (l.rfind("SetFont FontName=", 0) == 0) face = l.substr(0, l.find(':'));
+    return face;
+  };
+  EXPECT_EQ(face_of(Print({"watermark_name=Draft", "watermark_font=DejaVu Sans", "watermark_weight=1000"},
+                          dir_ / "heaviest.prn")),
+            "SetFont FontName=ubyte_array(\"DejaVu Sans Bold");
+  EXPECT_EQ(face_of(Print({"watermark_name=Draft", "watermark_font=DejaVu Sans", "watermark_weight=0"},
+                          dir_ / "lightest.prn")),
+            "SetFont FontName=ubyte_array(\"DejaVu Sans");
+  EXPECT_EQ(Print({"watermark_name=Draft", "watermark_font=Courier"}, dir_ / "courier.prn").size(), 1u);
 }
 
 }  // namespace

@@ -110,8 +110,11 @@ int BuildMarginEditState(ControlEvent* event) {
   if (GetDefaultPaperMargins(defaults, orientation) != kMarginOk) return 0;
   state->defaults = CallerToPage(defaults);
   state->registry_path = sheet->registry_path;
-  const auto user_store = EventSettingsView(event).Unsigned(DDMID::MarginsInUserStore);
-  if (!user_store) return 0;
+  // The page shows the margins of the store its apply writes: the user's,
+  // seeded with the administrator's machine-wide ones, in a user's sheet.
+  // Read from the other store, the margins the job printed so far would be
+  // overwritten by another store's, unseen.
+  const int user_store = MarginsGoToUserStore(event, sheet) ? 1 : 0;
   const OptionList* papers = FindValueList(event->page, DDMID::MarginPaper);
   if (!papers || papers->count < 0) return 0;
   PaperMarginArray* array = LoadPaperMarginArray(sheet->printer);
@@ -120,7 +123,7 @@ int BuildMarginEditState(ControlEvent* event) {
   for (std::int32_t i = 0; ok && i < papers->count; ++i) {
     const std::uint16_t paper = OptionEntryCode(papers->entries[i]);
     std::int32_t caller[4] = {};
-    ok = LookupPaperMargins(sheet->printer, paper, caller, state->registry_path.c_str(), array, *user_store,
+    ok = LookupPaperMargins(sheet->printer, paper, caller, state->registry_path.c_str(), array, user_store,
                             orientation) == kMarginOk;
     state->edited.push_back({paper, CallerToPage(caller)});
     PaperMarginItem own;

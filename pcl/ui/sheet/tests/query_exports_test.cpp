@@ -11,6 +11,7 @@
 #include "sheet_fixture.h"
 #include "sheet_steps.h"
 #include "vplat/driver_ui.h"
+#include "vplat/fault.h"
 #include "vplat/launch_services.h"
 #include "vplat/registry.h"
 #include "vplat/machine.h"
@@ -344,6 +345,27 @@ TEST_F(QueryExportsTest, APrinterMadeStartsTheProgramOfTheMachinesKey) {
   EXPECT_FALSE(start.inherit_handles);
   EXPECT_EQ(LargePrinterData(printer_handle_, u"PRNID").size(), 16u);
   EXPECT_EQ(LargePrinterData(printer_handle_, u"N_DevSize"), (Bytes{0x14, 0x0F, 0, 0}));
+}
+
+// A printer whose settings cannot be stored is made all the same (the event
+// answers TRUE), but the error of the step that failed stays the last
+// error, for whoever made the printer to name.
+TEST_F(QueryExportsTest, APrinterMadeWithoutItsSettingsKeepsTheFailedCallsError) {
+  const auto event = Entry<PFN_DrvPrinterEvent>("DrvPrinterEvent");
+  ASSERT_NE(event, nullptr);
+  std::u16string name = printer_;
+  {
+    vplat::ScopedFailure full("SetPrinterDataW", ERROR_DISK_FULL);
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_TRUE(event(name.data(), PRINTER_EVENT_INITIALIZE, 0, 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+  }
+  {
+    vplat::ScopedFailure lost("OpenPrinterW", ERROR_INVALID_PRINTER_NAME);
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_TRUE(event(name.data(), PRINTER_EVENT_INITIALIZE, 0, 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
+  }
 }
 
 // What starts nothing, each answering TRUE: a command longer than its 260

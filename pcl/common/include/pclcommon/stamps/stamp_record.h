@@ -97,9 +97,11 @@ extern const StampFontRow kDefaultStampFontRow;
 
 // Fills a record from a row (0-6): name and text from their strings (at most
 // 32 and 64 characters; an empty string becomes "Undefined"), the numbers,
-// and the font. 0 for a null record or another row.
+// and the font. 0 for a null record or another row, or when a string cannot
+// be read (the resource file cannot be loaded, a read fails).
 [[nodiscard]] int LoadBuiltinStamp(StampRecord* record, int row);
 // Fills a LOGFONTW from a font row; an empty face name becomes "Undefined".
+// 0 when a string of the row cannot be read.
 [[nodiscard]] int LoadStampFont(LOGFONTW* font, const StampFontRow& row);
 int LoadDefaultStampFont(LOGFONTW* font);
 
@@ -108,6 +110,11 @@ int LoadDefaultStampFont(LOGFONTW* font);
 [[nodiscard]] int IsBuiltinStampName(const WCHAR* name);
 // The row (1-6) of the built-in stamp of that name; 0 when none.
 [[nodiscard]] int FindBuiltinStampRow(const WCHAR* name);
+// LoadBuiltinStamp for the store of the built-in stamps, which is made once
+// and kept: 0 also when a string of the stamp reads empty or missing (as a
+// failed read of the resource file reads too; ERROR_RESOURCE_NAME_NOT_FOUND),
+// as the stamp would be stored as another for good.
+[[nodiscard]] int LoadBuiltinStampToStore(StampRecord* record, int row);
 
 // ---------------------------------------------------------------- variant texts
 
