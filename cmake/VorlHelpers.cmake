@@ -92,7 +92,8 @@ function(vorl_add_fuzz_replay)
     # The scratch folder holds the new inputs, the entry's temporary files
     # and a crash's input.
     set(scratch ${CMAKE_BINARY_DIR}/fuzz-seeded/${F_NAME})
-    set(run "exec \"$0\" -seed=1 -runs=${runs} -timeout=60 -artifact_prefix=\"$1/\" \"$1/new\" \"$2\"")
+    # An input past tools/fuzz/run.sh's bound (10 seconds) fails the run.
+    set(run "exec \"$0\" -seed=1 -runs=${runs} -timeout=10 -artifact_prefix=\"$1/\" \"$1/new\" \"$2\"")
     add_test(NAME ${F_NAME}.SeededRuns
              COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1/new\" \"$1/tmp\" && TMPDIR=\"$1/tmp\" ${run}"
                      $<TARGET_FILE:${fuzzer}> ${scratch} ${corpus})

@@ -15,6 +15,7 @@
 #include "vplat/gdi.h"
 #include "vplat/gdi_services.h"
 #include "vplat/machine.h"
+#include "vplat/user/driver.h"
 
 namespace {
 
@@ -88,6 +89,44 @@ TEST_F(PixelTest, LinesLeaveOutTheirLastPixel) {
   GetCurrentPositionEx(dc_, &at);
   EXPECT_EQ(4, at.x);
   EXPECT_EQ(2, at.y);
+}
+
+// A line straight across or down, however far its ends lie outside the
+// bitmap or the clip, draws the same pixels it crosses and visits no more
+// than the bitmap's width or height of them.
+TEST_F(PixelTest, StraightLinesCostNoMoreThanWhatTheyCross) {
+  constexpr int kFar = 1'000'000;
+  struct Case {
+    const char* what;
+    POINT from, to;
+    RECT clip;  // empty: none
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"across, far beyond both sides", {-kFar, 2}, {kFar, 2}, {},
+       {"........", "........", "########", "........"}},
+      {"down, from far below to far above", {5, kFar}, {5, -kFar}, {},
+       {".....#..", ".....#..", ".....#..", ".....#.."}},
+      {"right to left, its last pixel left out", {6, 1}, {1, 1}, {},
+       {"........", "..#####.", "........", "........"}},
+      {"across a clip from far outside it", {-kFar, 3}, {kFar, 3}, {2, 0, 5, 4},
+       {"........", "........", "........", "..###..."}},
+      {"ending just inside the clip's edge", {-kFar, 0}, {3, 0}, {2, 0, 5, 4},
+       {"..#.....", "........", "........", "........"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RECT all{0, 0, 40, 30};
+    SelectClipRgn(dc_, nullptr);
+    FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    if (c.clip.right > c.clip.left) IntersectClipRect(dc_, c.clip.left, c.clip.top, c.clip.right, c.clip.bottom);
+    SelectObject(dc_, GetStockObject(BLACK_PEN));
+    const std::uint64_t before = vplat::ui::pixels_visited();
+    MoveToEx(dc_, c.from.x, c.from.y, nullptr);
+    ASSERT_TRUE(LineTo(dc_, c.to.x, c.to.y));
+    EXPECT_LE(vplat::ui::pixels_visited() - before, 40u);
+    SelectClipRgn(dc_, nullptr);
+    EXPECT_EQ(c.expected, picture(8, 4));
+  }
 }
 
 TEST_F(PixelTest, TextIsDrawnInTheTextColourOnItsBackground) {

@@ -6,7 +6,8 @@
 //
 //   vorl-sheet-fault --package PACKAGE.json --machine DIR --install
 //   vorl-sheet-fault --package PACKAGE.json --machine DIR --report FILE
-//                    [--fail NAME --skip N] [--calls FILE]
+//                    [--fail NAME --skip N] [--calls FILE] [--sheet-calls FILE]
+//                    [--pictures DIR]
 //
 // --install    installs the package (its printer) into the machine, nothing else
 // --report     where to write what the run saw, a line each:
@@ -23,6 +24,12 @@
 //                       it have gone through (counted from the first
 //                       question of the application)
 // --calls FILE writes every stand-in call of the flow, "name count" a line
+// --sheet-calls FILE  writes the calls made while the sheet was made:
+//                     "name before after" a line, the counts as the prompt
+//                     was asked for and as the sheet first waited for the
+//                     user
+// --pictures DIR  saves each message box the user is shown as it shows,
+//                 DIR/message-N.png (N from 1)
 //
 // The exit code is 0 when the run was made and reported, 2 for bad
 // arguments or a machine that cannot be set up.
@@ -103,14 +110,14 @@ std::vector<std::string> wrongs(HANDLE printer, std::u16string& name, const Byte
 
 int usage() {
   std::cerr << "usage: vorl-sheet-fault --package PACKAGE.json --machine DIR (--install | --report FILE "
-               "[--fail NAME --skip N] [--calls FILE])\n";
+               "[--fail NAME --skip N] [--calls FILE] [--sheet-calls FILE] [--pictures DIR])\n";
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string package_file, machine, report, fail, calls;
+  std::string package_file, machine, report, fail, calls, sheet_calls, pictures;
   bool install = false;
   int skip = 0;
   for (int i = 1; i < argc; ++i) {
@@ -126,6 +133,8 @@ int main(int argc, char** argv) {
     else if (a == "--fail") fail = argv[++i];
     else if (a == "--skip") skip = std::atoi(argv[++i]);
     else if (a == "--calls") calls = argv[++i];
+    else if (a == "--sheet-calls") sheet_calls = argv[++i];
+    else if (a == "--pictures") pictures = argv[++i];
     else return usage();
   }
   if (package_file.empty() || machine.empty() || (!install && report.empty())) return usage();
@@ -156,10 +165,19 @@ int main(int argc, char** argv) {
   // The user: on the sheet's first wait, to the duplex list and another
   // choice there; on the next, OK.
   bool changed = false, still_open = false;
-  int waits = 0;
+  int waits = 0, boxes = 0;
+  std::vector<std::pair<std::string, unsigned long>> at_prompt, at_sheet;
   vplat::ui::ScopedModalScript user([&](HWND frame) {
     namespace ui = vplat::ui;
-    if (!ui::find_id(frame, IDC_PROPSHEET_TAB)) return false;
+    if (!ui::find_id(frame, IDC_PROPSHEET_TAB)) {
+      // A message box: seen, then closed by its default button.
+      if (!pictures.empty()) {
+        vplat::ScopedTestCalls eyes;
+        (void)ui::save_png(frame, pictures + "/message-" + std::to_string(++boxes) + ".png");
+      }
+      return false;
+    }
+    if (waits == 0) at_sheet = vplat::call_counts();
     if (waits >= 2) {
       still_open = true;
       return false;
@@ -198,6 +216,7 @@ int main(int argc, char** argv) {
     } else {
       // What the driver leaves unwritten shows.
       answered.assign(static_cast<std::size_t>(size), 0xA5);
+      at_prompt = vplat::call_counts();
       answer = DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<PDEVMODEW>(answered.data()),
                                    reinterpret_cast<PDEVMODEW>(defaults.data()),
                                    DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER);
@@ -209,6 +228,15 @@ int main(int argc, char** argv) {
   if (!calls.empty()) {
     std::ofstream c(calls);
     for (const auto& [call, count] : vplat::call_counts()) c << call << " " << count << "\n";
+  }
+  if (!sheet_calls.empty()) {
+    std::ofstream c(sheet_calls);
+    for (const auto& [call, count] : at_sheet) {
+      unsigned long before = 0;
+      for (const auto& [other, n] : at_prompt)
+        if (other == call) before = n;
+      c << call << " " << before << " " << count << "\n";
+    }
   }
 
   for (const auto& [call, error] : vplat::fired_failures()) out << "fault " << call << " " << error << "\n";

@@ -10,8 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <iostream>
+#include <optional>
 #include <sstream>
+#include <string_view>
 
 #include "fault_sweep.h"
 #include "job_runs.h"
@@ -25,15 +29,26 @@ namespace {
 // ctest runs them side by side.
 constexpr int kShards = 4;
 
-// Each stand-in call fails at its first call, one run each; the sanitizer
-// build, which runs several times slower, leaves that spread to the default
-// build (kSample 0). The calls where faults were once found fail at their
-// first, middle and last call in both builds.
+// Which occurrences of each stand-in call fail: the first kFirst of them,
+// then a spread over the rest to its last, of one more for each time kBase
+// goes into the call's count (a call made 4,000 times fails at 2 + 5
+// occurrences). The sanitizer build, which runs several times slower and
+// looks for what a failure does to memory, leaves the first occurrences to
+// the default build and spreads more thinly (a call made 4,000 times: 2
+// occurrences). The calls where faults were once found fail at their
+// first, middle and last call besides. With VORL_SHEET_SWEEP=every in the
+// environment every occurrence of every call fails (a run by hand: some
+// twenty thousand processes).
 #ifdef VORL_SANITIZED_BUILD
-constexpr std::size_t kSample = 0;
+constexpr unsigned long kFirst = 0, kBase = 16;
 #else
-constexpr std::size_t kSample = 1;
+constexpr unsigned long kFirst = 2, kBase = 4;
 #endif
+
+bool EveryOccurrence() {
+  const char* sweep = std::getenv("VORL_SHEET_SWEEP");
+  return sweep && std::string_view(sweep) == "every";
+}
 
 struct Driver {
   const char* name;
@@ -49,7 +64,8 @@ struct Driver {
 const Driver kPcl{"pcl",
                   VORL_PCL_PACKAGE,
                   {"GetProcAddress", "GetVersionExW", "OpenPrinterW", "CreatePropertySheetPageW", "SetWindowPos",
-                   "GetDlgItemTextW", "GetWindowTextW", "PostMessageW", "GetDlgItem"}};
+                   "GetDlgItemTextW", "GetWindowTextW", "PostMessageW", "GetDlgItem"},
+                  {}};
 const Driver kPs{"ps",
                  VORL_PS_PACKAGE,
                  {"HeapCreate", "HeapAlloc", "GetProcessHeap", "GetModuleFileNameW", "GetPrivateProfileStringW",
@@ -72,13 +88,21 @@ const Driver kPs{"ps",
 
 // The faults of a driver's sweep over the calls of its clean run.
 std::vector<Fault> SheetFaults(const Driver& driver, const std::vector<std::pair<std::string, unsigned long>>& calls) {
-  std::vector<std::pair<std::string, unsigned long>> sampled, found;
-  for (std::size_t i = 0; i < calls.size(); ++i) {
-    if (kSample != 0 && i % kSample == 0) sampled.push_back(calls[i]);
-    if (std::find(driver.found.begin(), driver.found.end(), calls[i].first) != driver.found.end())
-      found.push_back(calls[i]);
+  std::vector<Fault> faults;
+  std::vector<std::pair<std::string, unsigned long>> found;
+  for (const auto& [call, count] : calls) {
+    if (std::find(driver.found.begin(), driver.found.end(), call) != driver.found.end()) found.push_back({call, count});
+    const unsigned long first = EveryOccurrence() ? count : std::min(kFirst, count);
+    for (unsigned long k = 0; k < first; ++k) faults.push_back({call, k});
+    // The rest, from the one after the first few to the last.
+    const unsigned long rest = count - first;
+    unsigned long spread = 0;
+    for (unsigned long c = count; c >= kBase; c /= kBase) ++spread;
+    spread = std::min(spread, rest);
+    for (unsigned long i = 0; i < spread; ++i)
+      faults.push_back({call, first + (spread == 1 ? rest - 1 : i * (rest - 1) / (spread - 1))});
   }
-  return Spread(sampled, 1, Spread(found, 3, {}));
+  return Spread(found, 3, faults);
 }
 
 // What a run reported (vorl-sheet-fault's report).
@@ -86,7 +110,7 @@ struct Report {
   std::string failed;  // the application's step that failed, with its error
   std::optional<unsigned long> fault;  // the error the fault gave, when it fired
   int answer = 0;
-  bool changed = false;
+  bool changed = false, open_after_ok = false;
   std::vector<std::string> messages, wrongs, stored;
   std::vector<std::uint8_t> devmode;
   std::string text;
@@ -102,6 +126,7 @@ Report ReadReport(const fs::path& file) {
     if (key == "failed") r.failed = rest;
     else if (key == "answer") r.answer = std::stoi(rest);
     else if (key == "changed") r.changed = true;
+    else if (key == "open") r.open_after_ok = true;
     else if (key == "message") r.messages.push_back(rest);
     else if (key == "wrong") r.wrongs.push_back(rest);
     else if (key == "stored") r.stored.push_back(rest);
@@ -111,13 +136,22 @@ Report ReadReport(const fs::path& file) {
   return r;
 }
 
-class SheetSweep : public ::testing::TestWithParam<std::tuple<const Driver*, int>> {
- protected:
-  void SetUp() override {
-    driver_ = std::get<0>(GetParam());
-    dir_ = FreshDirectory(std::string("sheet_") + driver_->name + "_" + std::to_string(std::get<1>(GetParam())));
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+// The failures recorded so far in the running test.
+int FailureCount() {
+  const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+  int failures = 0;
+  for (int i = 0; i < result->total_part_count(); ++i) failures += result->GetTestPartResult(i).failed();
+  return failures;
+}
+
+// Runs of vorl-sheet-fault for one driver, in a scratch folder of their own.
+class SheetRuns {
+ public:
+  SheetRuns(const Driver& driver, const std::string& name)
+      : driver_(&driver), dir_(FreshDirectory(std::string("sheet_") + driver.name + "_" + name)) {}
+  ~SheetRuns() { fs::remove_all(dir_); }
+  SheetRuns(const SheetRuns&) = delete;
+  SheetRuns& operator=(const SheetRuns&) = delete;
 
   JobExit Run(std::vector<std::string> args, const std::string& fail = {}) const {
     args.insert(args.begin(), {VORL_SHEET_FAULT, "--package", driver_->package});
@@ -135,7 +169,28 @@ class SheetSweep : public ::testing::TestWithParam<std::tuple<const Driver*, int
     return run;
   }
 
+  const fs::path& dir() const { return dir_; }
+
+ private:
+  const Driver* driver_;
+  fs::path dir_;
+};
+
+class SheetSweep : public ::testing::TestWithParam<std::tuple<const Driver*, int>> {
+ protected:
+  void SetUp() override {
+    driver_ = std::get<0>(GetParam());
+    runs_.emplace(*driver_, std::to_string(std::get<1>(GetParam())));
+    dir_ = runs_->dir();
+  }
+
+  JobExit Run(std::vector<std::string> args, const std::string& fail = {}) const {
+    return runs_->Run(std::move(args), fail);
+  }
+  fs::path FreshMachine() const { return runs_->FreshMachine(); }
+
   const Driver* driver_ = nullptr;
+  std::optional<SheetRuns> runs_;
   fs::path dir_;
 };
 
@@ -158,10 +213,18 @@ TEST_P(SheetSweep, AFaultNeverAnswersOkOverAWrongOrUnwrittenDevmode) {
     return dm.size() == clean.devmode.size() && std::equal(dm.begin(), dm.begin() + public_size, clean.devmode.begin());
   };
   const auto faults = SheetFaults(*driver_, ReadCalls(dir_ / "calls.txt"));
-  ASSERT_GT(faults.size(), kSample != 0 ? 30u : 15u);
+  ASSERT_GT(faults.size(), kFirst != 0 ? 200u : 60u);
 
+  std::size_t runs = 0, failed_runs = 0;
   for (std::size_t i = static_cast<std::size_t>(std::get<1>(GetParam())); i < faults.size(); i += kShards) {
     const Fault& f = faults[i];
+    ++runs;
+    // Counted as the run ends, whichever check fails it.
+    struct Count {
+      std::size_t& failed;
+      const int before = FailureCount();
+      ~Count() { failed += FailureCount() > before; }
+    } count{failed_runs};
     SCOPED_TRACE(f.call + " failing after " + std::to_string(f.skip) + " calls");
     fs::remove(report);
     fs::remove(report.string() + ".devmode");
@@ -183,6 +246,7 @@ TEST_P(SheetSweep, AFaultNeverAnswersOkOverAWrongOrUnwrittenDevmode) {
             << "the application is told error " << told << ", the failed call gave " << *r.fault;
       continue;
     }
+    if (r.open_after_ok) EXPECT_FALSE(r.messages.empty()) << "the user's OK left the sheet open, and nothing said why";
     if (r.answer == 1) {
       EXPECT_TRUE(r.wrongs.empty()) << "IDOK over a DEVMODE that is not whole and valid";
       if (r.messages.empty()) EXPECT_TRUE(users(r.devmode)) << "IDOK over another DEVMODE than the user's";
@@ -190,6 +254,94 @@ TEST_P(SheetSweep, AFaultNeverAnswersOkOverAWrongOrUnwrittenDevmode) {
       EXPECT_EQ(r.answer, 2);
       EXPECT_FALSE(r.messages.empty()) << "the user's OK did not end the sheet, and nothing said why";
     }
+  }
+  std::cout << "[ sweep    ] " << driver_->name << " shard " << std::get<1>(GetParam()) << ": " << failed_runs
+            << " of " << runs << " runs failed\n";
+}
+
+// An allocation failing while the sheet builds its pages, before the user
+// could choose anything, fails the prompt (the application told the
+// allocation's error), is made good (the user's choice and OK go through,
+// IDOK over the user's DEVMODE) or leaves a page that cannot be built: the user is told why, with the failed call's error, and the sheet
+// closes as its Cancel closes it, the application getting Cancel. Never is
+// the user's choice lost without a word, and the printer's DEVMODE stays.
+// The allocation fails at points spread over the sheet's building; the
+// first notice is kept as a picture under the build's sheet_notices folder,
+// to be looked at.
+TEST(SheetNotices, APageThatCannotBeBuiltSaysWhyAndTheSheetCancels) {
+  constexpr unsigned long kPoints = 8;
+  struct Row {
+    const Driver* driver;
+    const char* call;   // an allocation the sheet makes as it builds its pages
+    const char* cause;  // how the notice names the error
+  } rows[] = {
+      {&kPcl, "GlobalAlloc", "(error 8)"},
+      {&kPs, "HeapAlloc", "(erreur 8)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.driver->name) + ": " + row.call);
+    const SheetRuns runs(*row.driver, "notice");
+    const JobExit install = runs.Run({"--machine", (runs.dir() / "installed").string(), "--install"});
+    ASSERT_TRUE(install.exited && install.code == 0) << install.Describe();
+    const fs::path report = runs.dir() / "report.txt";
+    // The calls made between the prompt's start and the sheet's first wait
+    // for the user: while its pages are built.
+    const fs::path sheet_calls = runs.dir() / "sheet_calls.txt";
+    const JobExit clean_run = runs.Run({"--machine", runs.FreshMachine().string(), "--report", report.string(),
+                                        "--sheet-calls", sheet_calls.string()});
+    ASSERT_TRUE(clean_run.exited && clean_run.code == 0) << clean_run.Describe();
+    const Report clean = ReadReport(report);
+    ASSERT_TRUE(clean.answer == 1 && clean.changed) << clean.text;
+    const std::size_t public_size = reinterpret_cast<const DEVMODEW*>(clean.devmode.data())->dmSize;
+    unsigned long before = 0, after = 0;
+    {
+      std::ifstream in(sheet_calls);
+      std::string call;
+      for (unsigned long b = 0, a = 0; in >> call >> b >> a;)
+        if (call == row.call) before = b, after = a;
+    }
+    ASSERT_GT(after, before + kPoints) << "the sheet makes few " << row.call << " calls";
+
+    const fs::path pictures = fs::path(VORL_SHEET_NOTICES_DIR) / row.driver->name;
+    fs::remove_all(pictures);
+    int notices = 0;
+    for (unsigned long i = 0; i < kPoints; ++i) {
+      const unsigned long skip = before + i * (after - 1 - before) / (kPoints - 1);
+      SCOPED_TRACE("failing after " + std::to_string(skip) + " calls");
+      // Only the first notice's picture is kept.
+      const fs::path shots = notices == 0 ? pictures : runs.dir() / "pictures";
+      fs::create_directories(shots);
+      const JobExit run = runs.Run({"--machine", runs.FreshMachine().string(), "--report", report.string(), "--fail",
+                                    row.call, "--skip", std::to_string(skip), "--pictures", shots.string()},
+                                   row.call);
+      ASSERT_TRUE(run.exited && run.code == 0) << run.Describe();
+      const Report r = ReadReport(report);
+      SCOPED_TRACE(r.text);
+      ASSERT_TRUE(r.fault) << "the fault did not fire";
+      EXPECT_FALSE(r.open_after_ok);
+      EXPECT_TRUE(r.stored.empty()) << "the printer's DEVMODE changed";
+      if (!r.failed.empty()) {
+        // The prompt failed before the sheet showed: the application is told.
+        const unsigned long told = std::stoul(r.failed.substr(r.failed.rfind(' ') + 1));
+        EXPECT_TRUE(told == *r.fault || Excused(row.driver->other_causes, row.call, told))
+            << "the application is told error " << told << ", the failed call gave " << *r.fault;
+        continue;
+      }
+      if (r.messages.empty()) {
+        EXPECT_EQ(r.answer, 1) << "the sheet ended without a word";
+        EXPECT_TRUE(r.changed && r.devmode.size() == clean.devmode.size() &&
+                    std::equal(r.devmode.begin(), r.devmode.begin() + public_size, clean.devmode.begin()))
+            << "the user's choice was lost without a word";
+        continue;
+      }
+      ++notices;
+      EXPECT_EQ(r.answer, 2) << "the application is not told Cancel";
+      EXPECT_FALSE(r.changed) << "the user could choose on a page that was not built";
+      ASSERT_EQ(r.messages.size(), 1u);
+      EXPECT_NE(r.messages[0].find(row.cause), std::string::npos) << r.messages[0];
+      EXPECT_TRUE(fs::exists(shots / "message-1.png"));
+    }
+    EXPECT_GT(notices, 0) << "no page failed to be built: choose another call";
   }
 }
 

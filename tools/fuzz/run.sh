@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# usage: tools/fuzz/run.sh [--jobs N] [--only NAME] [--campaign DIR] [--store [--store-max BYTES]] [SECONDS]
+# usage: tools/fuzz/run.sh [--jobs N] [--only NAME] [--campaign DIR] [--store [--store-max BYTES]]
+#                          [--timeout BOUND] [SECONDS]
 #
 # Builds the fuzz configuration (CMake preset "fuzz": clang, libFuzzer, every
 # library built with AddressSanitizer, UBSan and coverage) and runs every
@@ -13,6 +14,11 @@
 # folder in the repository, to be looked at and committed. The run ends with a table of
 # runs, coverage and crashes per fuzzer and every crash with its input; it
 # exits 1 when a fuzzer crashed (or stopped on a timeout or out of memory).
+#
+# An input that runs longer than BOUND seconds (default 10) is a finding as
+# a crash is: no input of any entry needs more than a fraction of a second,
+# however large the sizes or counts it states. One that runs longer than half
+# the bound is listed as a slow unit.
 set -euo pipefail
 called_from="$PWD"
 cd "$(dirname "$0")/../.."
@@ -22,6 +28,7 @@ parallel=$(nproc 2>/dev/null || echo 2)
 only=""
 store=0
 store_max_bytes=1024
+bound=10
 campaign="${XDG_CACHE_HOME:-$HOME/.cache}/vorl-fuzz"
 # An option's value: the next word, which must be there.
 value_of() {
@@ -37,16 +44,21 @@ while [ $# -gt 0 ]; do
     --campaign) value_of "$@"; campaign="$2"; shift 2 ;;
     --store) store=1; shift ;;
     --store-max) value_of "$@"; store_max_bytes="$2"; shift 2 ;;
+    --timeout) value_of "$@"; bound="$2"; shift 2 ;;
     -h|--help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
     -*) echo "run.sh: unknown option $1" >&2; exit 2 ;;
     *) seconds="$1"; shift ;;
   esac
 done
-case "$seconds$parallel$store_max_bytes" in
-  *[!0-9]*) echo "run.sh: SECONDS, --jobs and --store-max take whole numbers" >&2; exit 2 ;;
+case "$seconds$parallel$store_max_bytes$bound" in
+  *[!0-9]*) echo "run.sh: SECONDS, --jobs, --store-max and --timeout take whole numbers" >&2; exit 2 ;;
 esac
 if [ "$parallel" -lt 1 ]; then
   echo "run.sh: --jobs takes at least 1" >&2
+  exit 2
+fi
+if [ "$bound" -lt 2 ]; then
+  echo "run.sh: --timeout takes at least 2 seconds" >&2
   exit 2
 fi
 
@@ -83,8 +95,8 @@ run_one() {
   rm -rf "$work/crashes" "$work/tmp"
   mkdir -p "$work/corpus" "$work/crashes" "$work/tmp"
   local status=0
-  TMPDIR="$work/tmp" "$program" -max_total_time="$seconds" -print_final_stats=1 -timeout=60 \
-    -artifact_prefix="$work/crashes/" "$work/corpus" "$corpus" >"$work/log" 2>&1 || status=$?
+  TMPDIR="$work/tmp" "$program" -max_total_time="$seconds" -print_final_stats=1 -timeout="$bound" \
+    -report_slow_units=$((bound / 2)) -artifact_prefix="$work/crashes/" "$work/corpus" "$corpus" >"$work/log" 2>&1 || status=$?
   echo "$status" >"$work/status"
   if [ "$store" -eq 1 ] && [ "$status" -eq 0 ]; then
     local small="$work/small"
@@ -93,7 +105,7 @@ run_one() {
     find "$work/corpus" -type f -size -$((store_max_bytes + 1))c -exec cp {} "$small/" \;
     # Counted by edges alone (no hit-count buckets), so that only inputs that
     # reach code the stored ones do not are kept.
-    TMPDIR="$work/tmp" "$program" -merge=1 -use_counters=0 -timeout=60 "$corpus" "$small" >"$work/merge.log" 2>&1 ||
+    TMPDIR="$work/tmp" "$program" -merge=1 -use_counters=0 -timeout="$bound" "$corpus" "$small" >"$work/merge.log" 2>&1 ||
       echo "$name: merging into $corpus failed, see $work/merge.log" >&2
     rm -rf "$small"
   fi
@@ -113,7 +125,8 @@ stat_of() { sed -n "s/^stat::$2: *//p" "$1" | tail -n 1; }
 last_of() { { grep -o "$2: [0-9]*" "$1" || true; } | tail -n 1 | sed 's/.*: //'; }
 
 # libFuzzer keeps a slow unit (one that ran past -report_slow_units) beside its
-# crashes: it is counted apart, as it stops nothing.
+# crashes: it is counted apart, as it stops nothing. One past the bound is a
+# timeout, a crash.
 count_of() { find "$1" -maxdepth 1 -type f -name "$2" 2>/dev/null | wc -l; }
 
 failed=0

@@ -22,6 +22,36 @@ jobs=$(( $(nproc 2>/dev/null || echo 2) + 1 ))
 # stores write through (fdatasync, rename), and on a disk each of the sweeps'
 # thousands of print processes would wait for it.
 scratch=""
+# Each build and test command runs in a session of its own, and the script
+# waits for it in the background: stopped, the script stops the command with
+# all it started (ctest leaves its tests running when it is stopped itself),
+# and only then removes the scratch folder, which they would make again.
+child=""
+run() {
+  setsid "$@" &
+  child=$!
+  local status=0
+  wait "$child" || status=$?
+  child=""
+  return "$status"
+}
+stop() {
+  trap - INT TERM HUP
+  if [ -n "$child" ]; then
+    kill -TERM -- "-$child" 2>/dev/null || true
+    wait "$child" 2>/dev/null || true
+    # What outlives the command by a moment; what ignores the signal is killed.
+    for _ in $(seq 100); do
+      kill -0 -- "-$child" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL -- "-$child" 2>/dev/null || true
+  fi
+  exit "$1"
+}
+trap 'stop 130' INT
+trap 'stop 143' TERM
+trap 'stop 129' HUP
 if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ] &&
    [ "$(df -Pk /dev/shm 2>/dev/null | awk 'NR==2 {print $4}')" -ge $((4 * 1024 * 1024)) ] 2>/dev/null; then
   scratch=$(mktemp -d /dev/shm/vorl-tests.XXXXXX)
@@ -29,12 +59,12 @@ if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ] &&
 fi
 for preset in default asan; do
   echo "=== configure and build: $preset"
-  cmake --preset "$preset"
-  cmake --build --preset "$preset" -j "$jobs"
+  run cmake --preset "$preset"
+  run cmake --build --preset "$preset" -j "$jobs"
   echo "=== test: $preset"
   if [ -n "$scratch" ]; then
-    TMPDIR="$scratch" ctest --preset "$preset" -j "$jobs"
+    TMPDIR="$scratch" run ctest --preset "$preset" -j "$jobs"
   else
-    ctest --preset "$preset" -j "$jobs"
+    run ctest --preset "$preset" -j "$jobs"
   fi
 done

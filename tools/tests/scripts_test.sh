@@ -46,10 +46,11 @@ for script in tools/setup/deps.sh tools/setup/main-job.sh tools/setup/test-all.s
   check "$script --help" 0 "^usage: $script[[:space:]]" "" -- "$script" --help
 done
 
-for option in --jobs --only --campaign --store-max; do
+for option in --jobs --only --campaign --store-max --timeout; do
   check "run.sh $option without a value" 2 "" "^run.sh: $option needs a value" -- tools/fuzz/run.sh "$option"
 done
 check "run.sh --jobs 0" 2 "" "^run.sh: --jobs takes at least 1" -- tools/fuzz/run.sh --jobs 0
+check "run.sh --timeout 1" 2 "" "^run.sh: --timeout takes at least 2 seconds" -- tools/fuzz/run.sh --timeout 1
 check "find_vocabulary.sh --bogus" 2 "" "^find_vocabulary.sh: unknown option --bogus" -- \
   tools/checks/find_vocabulary.sh --bogus
 check "find_vocabulary.sh of no folder" 2 "" "is not a folder" -- tools/checks/find_vocabulary.sh /nonexistent-top

@@ -49,6 +49,12 @@ INT_PTR RunItemHandlers(ControlEvent* event, UINT message, WPARAM wParam, LPARAM
   return result;
 }
 
+void EventNoteFailure(ControlEvent* event) {
+  if (!event || event->failure) return;
+  const DWORD error = GetLastError();
+  event->failure = error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE;
+}
+
 std::int32_t EventGetMessage(const ControlEvent* event) { return event ? event->message : 0; }
 void EventSetMessage(ControlEvent* event, std::int32_t message) {
   if (event) event->message = message;

@@ -23,6 +23,11 @@ void InitControlEvent(ControlEvent* event, HWND page, HWND sheet_window, PageInd
 INT_PTR RunItemHandlers(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* items,
                         std::int32_t count, INT_PTR default_result);
 
+// A step of a handler failed: its cause (the last error, or a general
+// failure when it set none) is kept with the event, unless one was kept
+// before. The row handler gives the page up once the handlers ran.
+void EventNoteFailure(ControlEvent* event);
+
 std::int32_t EventGetMessage(const ControlEvent* event);
 void EventSetMessage(ControlEvent* event, std::int32_t message);
 std::uint32_t EventGetResult(const ControlEvent* event);

@@ -83,7 +83,11 @@ int ApplyItemValue(ControlEvent* event, const ControlItem* item, const void* slo
   const SettingValueRecord* current = event ? GetCurrentOptionEntry(event->page, item) : nullptr;
   if (!current || !slot) return kChangeError;
   std::uint16_t* changed = nullptr;
+  SetLastError(ERROR_SUCCESS);
   const int answer = ChangeSettingFromControl(event, item, current, current->value.type, slot, &changed);
+  // A change stopped by a failed call may have been made in part; one the
+  // page has no list or record for (an editor's own box) is simply not made.
+  if (answer == kChangeError && GetLastError() != ERROR_SUCCESS) EventNoteFailure(event);
   if (answer == kChangeApplied)
     EventSetChange(event, 1, changed, item);
   else if (changed)

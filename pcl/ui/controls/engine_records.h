@@ -216,6 +216,10 @@ struct PageData {
   // Set once a dialog's OK or Cancel has run and it is closing: the box that
   // loses the focus then is neither checked nor taken.
   bool leaving = false;
+  // The error of a page that could not be built or shown, once the user was
+  // told and its window was told to close (0 until then): nothing of the
+  // pages is applied after it.
+  DWORD given_up = 0;
 };
 
 // An off-screen copy of what lies behind a picture control.
@@ -325,6 +329,9 @@ struct ControlEvent {
   std::uint8_t* settings = nullptr;
   std::uint8_t* priv = nullptr;
   std::int16_t page_type = 0;
+  // The error of the first step that failed while the message was handled
+  // (0: none): the page is given up once its handlers ran.
+  DWORD failure = 0;
 };
 
 // What a row handler gets besides the message.

@@ -68,10 +68,12 @@ OptionSelection* FindOptionSelection(HWND page, const ControlItem* item) {
 }
 
 int FreeOptionSelection(HWND page, const ControlItem* item) {
-  OptionSelection* selection = FindOptionSelection(page, item);
+  // The list is read once: the node found in it is the one removed.
+  ItemList* list = Selections(page);
+  auto* selection =
+      item ? static_cast<OptionSelection*>(ListFindPayload(list, ItemKey(item), WindowKey(page))) : nullptr;
   if (!selection) return 0;
-  // The node was found just above: its removal cannot miss.
-  (void)ListRemove(Selections(page), ItemKey(item), WindowKey(page));
+  (void)ListRemove(list, ItemKey(item), WindowKey(page));
   delete selection;
   return 1;
 }
@@ -294,9 +296,11 @@ void DeleteStateRecord(StateRecord* record) {
 }
 
 int FreeStateRecordById(HWND page, DDMID id) {
-  StateRecord* record = FindStateRecord(page, id);
+  // The list is read once: the node found in it is the one removed.
+  ItemList* list = States(page);
+  auto* record = static_cast<StateRecord*>(ListFindPayload(list, vorl::to_u16(id), kAnySubKey));
   if (!record) return 1;
-  (void)ListRemove(States(page), vorl::to_u16(id), kAnySubKey);  // its node was found above
+  (void)ListRemove(list, vorl::to_u16(id), kAnySubKey);
   DeleteStateRecord(record);
   return 0;
 }
@@ -382,8 +386,10 @@ int BuildPageCaches(HWND page, ControlEvent* event, PageData* data, const Contro
   for (std::int32_t i = 0; i < count; ++i) {
     const ControlItem& item = items[i];
     const int made = CreateOptionSelection(page, &item);
-    bool ok = made >= 0;
     OptionSelection* selection = FindOptionSelection(page, &item);
+    // The selection just made may still be out of reach: the page's data
+    // could not be read back from its window.
+    bool ok = made >= 0 && selection != nullptr;
     // A record kept from before holds its lists already.
     for (std::int32_t j = 0; ok && made == 0 && j < item.option_count; ++j) {
       OptionList* list = nullptr;

@@ -1,7 +1,10 @@
 // The PageData of a sheet and its settings buffers.
 #include "controls/page_data.h"
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "controls/page_caches.h"
 #include "pclcommon/settings/settings_records.h"
@@ -21,6 +24,24 @@ int CopyIntoNew(SettingsBuffers& destination, const SettingsBuffers& source) {
   if (!InitSettingsBuffers(destination)) return 0;
   CopySettingsBuffers(destination, source);
   return 1;
+}
+
+// The page windows bound to their PageData. The PageData is the engine's
+// own: kept in the window's DWLP_USER for the pages' procedures, but read
+// from here, so that reading it back never fails while the page lives.
+struct BoundPage {
+  HWND page;
+  PageData* data;
+};
+
+std::mutex& BoundLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::vector<BoundPage>& BoundPages() {
+  static std::vector<BoundPage> pages;
+  return pages;
 }
 
 // A keyed page table's entry: the key and what is kept under it.
@@ -102,6 +123,10 @@ int FreePageData(PageData** data) {
   if (!data) return 0;
   if (!*data) return 1;
   PageData* d = *data;
+  {
+    std::lock_guard hold(BoundLock());
+    std::erase_if(BoundPages(), [d](const BoundPage& b) { return b.data == d; });
+  }
   FreeSettingsBuffers(d->current);
   FreeSettingsBuffers(d->initial);
   FreeSettingsBuffers(d->applied);
@@ -128,8 +153,29 @@ int SaveAppliedSettings(PageData* data) {
   return 1;
 }
 
+bool BindPageData(HWND page, PageData* data) {
+  if (!page) return false;
+  {
+    std::lock_guard hold(BoundLock());
+    std::vector<BoundPage>& pages = BoundPages();
+    std::erase_if(pages, [page](const BoundPage& b) { return b.page == page; });
+    if (data) pages.push_back({page, data});
+  }
+  SetLastError(ERROR_SUCCESS);
+  return SetWindowLongPtrW(page, DWLP_USER, reinterpret_cast<LONG_PTR>(data)) != 0 || GetLastError() == ERROR_SUCCESS;
+}
+
 PageData* GetPageData(HWND page) {
-  return page ? reinterpret_cast<PageData*>(GetWindowLongPtrW(page, DWLP_USER)) : nullptr;
+  if (!page) return nullptr;
+  {
+    std::lock_guard hold(BoundLock());
+    std::vector<BoundPage>& pages = BoundPages();
+    // A window gone leaves its binding behind: it is forgotten here.
+    std::erase_if(pages, [](const BoundPage& b) { return !IsWindow(b.page); });
+    for (const BoundPage& b : pages)
+      if (b.page == page) return b.data;
+  }
+  return reinterpret_cast<PageData*>(GetWindowLongPtrW(page, DWLP_USER));
 }
 
 bool IsPageLeaving(HWND page) {

@@ -43,6 +43,12 @@ void RestorePageSettings(PageData* data, bool force_initial);
 
 // ---------------------------------------------------------------- accessors of a page window
 
+// Binds a page window to its PageData, which it keeps in DWLP_USER as well
+// (null unbinds): false when the window could not keep it, though
+// GetPageData still finds it. The binding ends with the PageData, or when
+// the window is bound again.
+bool BindPageData(HWND page, PageData* data);
+// The PageData of a page window: its binding, else its DWLP_USER.
 PageData* GetPageData(HWND page);
 // Whether the page's dialog is closing after its OK or Cancel ran.
 bool IsPageLeaving(HWND page);

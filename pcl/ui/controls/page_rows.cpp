@@ -12,6 +12,9 @@
 #include "controls/page_data.h"
 #include "controls/sheet_state.h"
 #include "controls/tooltip_tools.h"
+#include "core/utilities/ui_text.h"
+#include "drivershared/last_error.h"
+#include "pclcommon/base/resource_ids.h"
 #include "pclcommon/devmode/devmode_sync.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/papers/papers_forms.h"
@@ -63,10 +66,19 @@ PSHNOTIFY WithCode(LPARAM lParam, HWND page, UINT code) {
   return n;
 }
 
+// The cause of a step that failed: the last error, or a general failure
+// when the step set none.
+DWORD FailureCause() {
+  const DWORD error = GetLastError();
+  return error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE;
+}
+
 // Builds a page: the PageData stored, the pending title shown, the event
-// filled and the caches built; then the items hear WM_INITDIALOG.
+// filled and the caches built; then the items hear WM_INITDIALOG. A page
+// that cannot build its caches is given up.
 INT_PTR BuildPage(HWND page, WPARAM wParam, LPARAM lParam, PageData* data, PageIndex index, RouteContext* route) {
-  SetWindowLongPtrW(page, DWLP_USER, reinterpret_cast<LONG_PTR>(data));
+  // A page that cannot keep its PageData in its window still finds it.
+  (void)BindPageData(page, data);
   if (data) data->leaving = false;
   SheetState* sheet = data ? data->sheet : nullptr;
   if (sheet && sheet->pending_title != DDMID::None) {
@@ -81,8 +93,13 @@ INT_PTR BuildPage(HWND page, WPARAM wParam, LPARAM lParam, PageData* data, PageI
   }
   GetSlotItemsAndCount(page, index, &route->items, &route->count);
   if (!route->items || route->count == 0) return 0;
-  if (!BuildPageCaches(page, route->event, data, route->items, route->count)) return 0;
-  return RunItemHandlers(route->event, WM_INITDIALOG, wParam, lParam, route->items, route->count, 0);
+  if (!BuildPageCaches(page, route->event, data, route->items, route->count)) {
+    GiveUpPage(page, route->page_type, data, FailureCause());
+    return 0;
+  }
+  const INT_PTR result = RunItemHandlers(route->event, WM_INITDIALOG, wParam, lParam, route->items, route->count, 0);
+  if (route->event->failure) GiveUpPage(page, route->page_type, data, route->event->failure);
+  return result;
 }
 
 void ClearRebuild(HWND page, PageIndex index) {
@@ -117,6 +134,22 @@ void ReportOk(SheetState* sheet) {
 
 }  // namespace
 
+void GiveUpPage(HWND page, std::int16_t page_type, PageData* data, DWORD error) {
+  if (data && data->given_up) return;
+  if (data) data->given_up = error;
+  const ULONG_PTR args[1] = {error};
+  WCHAR text[512];
+  if (FormatResourceString(text, 512, vorlres::id(vorlres::StringId::kPageNotShown), args))
+    (void)ShowResourceMessageBox(page, static_cast<int>(vorlres::id(vorlres::StringId::kMessageCaption)), nullptr,
+                                 MB_ICONWARNING, kGivenText, text);
+  // The window closes as its Cancel closes it: the settings go back to what
+  // they were when it opened.
+  if (page_type == kModalDialog)
+    PostMessageW(page, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, IDCANCEL)));
+  else
+    SendMessageW(GetParent(page), PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+}
+
 INT_PTR OnPageControlMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam, PageIndex, RouteContext* route) {
   const ControlItem* item = FindMessageItem(page, message, wParam, lParam, route);
   if (!item) return 1;
@@ -125,7 +158,7 @@ INT_PTR OnPageControlMessage(HWND page, UINT message, WPARAM wParam, LPARAM lPar
   event->message = static_cast<std::int32_t>(message);
   const ItemHandler handler = item->hook ? item->hook : event->next_handler;
   const INT_PTR result = handler ? handler(event, message, wParam, lParam, item, item->extra) : 0;
-  if (event->change_flag == 1) {
+  if (event->change_flag == 1 && !event->failure) {
     RefreshPage(event, event->changed_ids);
     event->change_flag = 0;
     if (event->changed_ids) GlobalFree(event->changed_ids);
@@ -134,6 +167,7 @@ INT_PTR OnPageControlMessage(HWND page, UINT message, WPARAM wParam, LPARAM lPar
     event->changed_item = nullptr;
   }
   event->next_handler = nullptr;
+  if (event->failure) GiveUpPage(page, route->page_type, GetPageData(page), event->failure);
   return result;
 }
 
@@ -170,10 +204,14 @@ INT_PTR OnPageSetActive(HWND page, UINT message, WPARAM wParam, LPARAM lParam, P
   sheet->current_page = index;
   if (wParam != kReactivation) ResetDisplayUnit(sheet);
   sheet->edited = 0;
+  if (data->given_up) return 0;
   FeatureSlot* slot = SlotOf(page, index);
   bool rebuilt = false;
   if (slot && slot->rebuild == 1) {
-    if (route->items && !BuildPageCaches(page, event, data, route->items, route->count)) return 0;
+    if (route->items && !BuildPageCaches(page, event, data, route->items, route->count)) {
+      GiveUpPage(page, route->page_type, data, FailureCause());
+      return 0;
+    }
     rebuilt = true;
   }
   if (slot) slot->rebuild = 0;
@@ -187,10 +225,17 @@ INT_PTR OnPageSetActive(HWND page, UINT message, WPARAM wParam, LPARAM lParam, P
       // The page's own buffers hold PaperSize, read just above.
       static_cast<void>(settings.SetNumber(DDMID::PaperSize, paper));
   }
-  if (!ReadAndEvaluate(event, route, kEvaluateOnActivation, nullptr)) return 0;
+  if (!ReadAndEvaluate(event, route, kEvaluateOnActivation, nullptr)) {
+    GiveUpPage(page, route->page_type, data, FailureCause());
+    return 0;
+  }
   if (route->items) {
     RunItemHandlers(event, message, wParam, lParam, route->items, route->count, 0);
     RefreshLabels(event, route->items, route->count, false);
+  }
+  if (event->failure) {
+    GiveUpPage(page, route->page_type, data, event->failure);
+    return 0;
   }
   if (!sheet->may_edit) LockPage(event, route->items, route->count);
   return 0;
@@ -238,6 +283,13 @@ INT_PTR RunApplyStep(HWND page, WPARAM wParam, LPARAM lParam, PageIndex index, R
   PageData* data = GetPageData(page);
   SheetState* sheet = data ? data->sheet : nullptr;
   if (!sheet) return 0;
+  if (data->given_up) {
+    // Its close was asked for; an OK that comes first is refused, and says why.
+    const DWORD error = data->given_up;
+    data->given_up = 0;
+    GiveUpPage(page, route->page_type, data, error);
+    return 1;
+  }
   if (route->page_type != kSheetPage) SetTooltipWindow(sheet, route->page_type, nullptr);
   if (!sheet->sheet_done) {
     if (route->page_type == kSheetPage) {
@@ -277,9 +329,13 @@ void RefreshPage(ControlEvent* event, const std::uint16_t* changed) {
   RouteContext route{event, nullptr, 0, event->page_type};
   GetSlotItemsAndCount(event->page, event->page_index, &route.items, &route.count);
   if (!route.items) return;
-  if (!ReadAndEvaluate(event, &route, kEvaluateAfterChange, changed)) return;
+  if (!ReadAndEvaluate(event, &route, kEvaluateAfterChange, changed)) {
+    GiveUpPage(event->page, event->page_type, GetPageData(event->page), FailureCause());
+    return;
+  }
   RunItemHandlers(event, kMsgRefresh, 0, reinterpret_cast<LPARAM>(changed), route.items, route.count, 0);
   RefreshLabels(event, route.items, route.count, true);
+  if (event->failure) GiveUpPage(event->page, event->page_type, GetPageData(event->page), event->failure);
 }
 
 INT_PTR OnAskPageIndex(HWND, UINT, WPARAM, LPARAM lParam, PageIndex index, RouteContext*) {

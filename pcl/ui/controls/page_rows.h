@@ -52,6 +52,14 @@ INT_PTR OnPagePaint(HWND page, UINT message, WPARAM wParam, LPARAM lParam, PageI
 // Row 21: the page index written to the i32 at lParam. 0.
 INT_PTR OnAskPageIndex(HWND page, UINT message, WPARAM wParam, LPARAM lParam, PageIndex index, RouteContext* route);
 
+// A step that builds or shows a page failed with `error`: the user is told
+// that its settings cannot be shown, with the error, and its window (the
+// sheet, or the dialog of page type kModalDialog) closes as its Cancel
+// closes it, so that no setting changes: a page that cannot show its
+// settings cannot take a choice either. Once for a PageData (which may be
+// null).
+void GiveUpPage(HWND page, std::int16_t page_type, PageData* data, DWORD error);
+
 // The steps that the sub-dialogs' OK and Cancel run too (page type 2).
 INT_PTR RunApplyStep(HWND page, WPARAM wParam, LPARAM lParam, PageIndex index, RouteContext* route);
 void RunResetStep(HWND page, LPARAM lParam, PageIndex index, RouteContext* route);

@@ -99,6 +99,8 @@ RECT Dc::device_rect() const {
   return {0, 0, 0, 0};
 }
 
+RECT Dc::shown_rect() const { return target ? target->shown() : device_rect(); }
+
 SIZE Dc::resolution() const {
   if (job && job->device) {
     const GDIINFO& gi = job->device->info();

@@ -90,6 +90,8 @@ class Dc {
   const Region* clip() const { return state.clip ? &*state.clip : nullptr; }
   // The device area of the DC.
   RECT device_rect() const;
+  // The part of it that can show: a window DC's visible part.
+  RECT shown_rect() const;
   // Logical pixels per inch.
   SIZE resolution() const;
   // Fails (with the last error set) when the DC cannot draw now.

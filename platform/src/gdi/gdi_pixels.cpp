@@ -1,5 +1,6 @@
 // The pixel target: drawing into a bitmap (memory and window DCs).
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "engine/gdi_driver.h"
@@ -8,6 +9,41 @@
 
 namespace vplat::gdi {
 namespace {
+
+// Every pixel the drawing calls have visited (tested against their clip
+// or written), for tests that bound painting's work.
+std::atomic<std::uint64_t> g_visited{0};
+
+// One cosmetic line's pixels from (x0, y0), the end (x1, y1) left out. A
+// line straight across or down is cut to `bounds` first: the same pixels
+// show, and however long it is it costs no more than the bounds. Answers
+// the pixels visited.
+template <typename Plot>
+std::uint64_t line_within(int x0, int y0, int x1, int y1, const RECT& bounds, Plot&& plot) {
+  if (y0 == y1 || x0 == x1) {
+    const bool across = y0 == y1;
+    const int at = across ? y0 : x0;
+    if (at < (across ? bounds.top : bounds.left) || at >= (across ? bounds.bottom : bounds.right)) return 0;
+    const int from = across ? x0 : y0, to = across ? x1 : y1;
+    // The pixels from `from` towards `to`, `to` left out, in either direction.
+    const int first = std::max(from < to ? from : to + 1, static_cast<int>(across ? bounds.left : bounds.top));
+    const int end = std::min(from < to ? to : from + 1, static_cast<int>(across ? bounds.right : bounds.bottom));
+    for (int v = first; v < end; ++v) across ? plot(v, at) : plot(at, v);
+    return end > first ? static_cast<std::uint64_t>(end - first) : 0;
+  }
+  std::uint64_t visited = 0;
+  line_pixels(x0, y0, x1, y1, [&](int x, int y) {
+    ++visited;
+    plot(x, y);
+  });
+  return visited;
+}
+
+std::uint64_t area_of(const RECT& r) {
+  return r.right > r.left && r.bottom > r.top
+             ? static_cast<std::uint64_t>(r.right - r.left) * static_cast<std::uint64_t>(r.bottom - r.top)
+             : 0;
+}
 
 constexpr BYTE kMixRop3[17] = {0,    0x00, 0x05, 0x0A, 0x0F, 0x50, 0x55, 0x5A, 0x5F,
                                0xA0, 0xA5, 0xAA, 0xAF, 0xF0, 0xF5, 0xFA, 0xFF};
@@ -34,6 +70,7 @@ class PixelTarget final : public Target {
   }
 
   RECT bounds() const override { return {0, 0, size_.cx, size_.cy}; }
+  RECT shown() const override { return shown_; }
   SIZE resolution() const override { return res_; }
   std::map<std::string, std::unique_ptr<eng::Font>>& fonts() override { return fonts_; }
 
@@ -46,9 +83,10 @@ class PixelTarget final : public Target {
                  const Region* clip) override {
     const Region area = visible(clip);
     const BYTE r3 = rop3_of_mix(rop2);
+    std::uint64_t visited = 0;
     if (brush) {
       fill_polygons(path.polygons(0.2), fill_mode == WINDING, shown_.top, shown_.bottom, [&](int y, int x0, int x1) {
-        for (int x = std::max<int>(x0, shown_.left); x < std::min<int>(x1, shown_.right); ++x)
+        for (int x = std::max<int>(x0, shown_.left); x < std::min<int>(x1, shown_.right); ++x, ++visited)
           if (area.contains(x, y))
             if (auto c = brush_at(*brush, x, y)) put(x, y, rop(r3, *c, 0, get(x, y)));
       });
@@ -64,15 +102,16 @@ class PixelTarget final : public Target {
           lines = dash_lines(lines, closed, dashes, 0);
           closed.assign(lines.size(), false);
         }
+        const RECT bounds = area.bounds();
         for (std::size_t i = 0; i < lines.size(); ++i) {
           auto pts = lines[i];
           if (closed[i] && !pts.empty()) pts.push_back(pts.front());
           for (std::size_t k = 0; k + 1 < pts.size(); ++k)
-            line_pixels(static_cast<int>(std::lround(pts[k].x)), static_cast<int>(std::lround(pts[k].y)),
-                        static_cast<int>(std::lround(pts[k + 1].x)), static_cast<int>(std::lround(pts[k + 1].y)),
-                        [&](int x, int y) {
-                          if (area.contains(x, y)) put(x, y, rop(r3, pen->color, 0, get(x, y)));
-                        });
+            visited += line_within(static_cast<int>(std::lround(pts[k].x)), static_cast<int>(std::lround(pts[k].y)),
+                                   static_cast<int>(std::lround(pts[k + 1].x)),
+                                   static_cast<int>(std::lround(pts[k + 1].y)), bounds, [&](int x, int y) {
+                                     if (area.contains(x, y)) put(x, y, rop(r3, pen->color, 0, get(x, y)));
+                                   });
         }
       } else {
         if (!pen->style.empty()) {
@@ -84,16 +123,18 @@ class PixelTarget final : public Target {
         }
         const auto outline = stroke_outline(lines, closed, pen->device_width, pen->join, pen->cap, pen->miter_limit);
         fill_polygons(outline, true, shown_.top, shown_.bottom, [&](int y, int x0, int x1) {
-          for (int x = std::max<int>(x0, shown_.left); x < std::min<int>(x1, shown_.right); ++x)
+          for (int x = std::max<int>(x0, shown_.left); x < std::min<int>(x1, shown_.right); ++x, ++visited)
             if (area.contains(x, y)) put(x, y, rop(r3, pen->color, 0, get(x, y)));
         });
       }
     }
+    g_visited += visited;
     return true;
   }
 
   bool pat_blt(const RECT& rc, const FillSpec* brush, BYTE rop3, const Region* clip) override {
     const Region area = visible(clip).combine(Region(rc), RGN_AND);
+    for (const RECT& r : area.rects()) g_visited += area_of(r);
     for (const RECT& r : area.rects())
       for (LONG y = r.top; y < r.bottom; ++y)
         for (LONG x = r.left; x < r.right; ++x) {
@@ -113,6 +154,7 @@ class PixelTarget final : public Target {
       if (!gb) continue;
       const LONG ox = run.positions[i].x + gb->ptlOrigin.x, oy = run.positions[i].y + gb->ptlOrigin.y;
       const LONG row = (gb->sizlBitmap.cx + 7) / 8;
+      g_visited += area_of(RECT{0, 0, gb->sizlBitmap.cx, gb->sizlBitmap.cy});
       for (LONG y = 0; y < gb->sizlBitmap.cy; ++y)
         for (LONG x = 0; x < gb->sizlBitmap.cx; ++x)
           if ((gb->aj[row * y + x / 8] >> (7 - x % 8)) & 1)
@@ -130,6 +172,7 @@ class PixelTarget final : public Target {
     const RECT s = normalized(src.rect);
     const LONG dw = d.right - d.left, dh = d.bottom - d.top, sw = s.right - s.left, sh = s.bottom - s.top;
     if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || !src.surface) return true;
+    for (const RECT& r : area.rects()) g_visited += area_of(r);
     for (const RECT& r : area.rects())
       for (LONG y = r.top; y < r.bottom; ++y) {
         const LONG dy = flip_y ? d.bottom - 1 - y : y - d.top;
@@ -173,6 +216,7 @@ class PixelTarget final : public Target {
   }
 
   void fill(const Region& r, COLORREF c) {
+    for (const RECT& rc : r.rects()) g_visited += area_of(rc);
     for (const RECT& rc : r.rects())
       for (LONG y = rc.top; y < rc.bottom; ++y)
         for (LONG x = rc.left; x < rc.right; ++x) put(x, y, c);
@@ -210,6 +254,8 @@ class PixelTarget final : public Target {
 };
 
 }  // namespace
+
+std::uint64_t pixels_visited() { return g_visited.load(); }
 
 BYTE rop3_of_mix(int rop2) { return rop2 >= 1 && rop2 <= 16 ? kMixRop3[rop2] : 0xF0; }
 

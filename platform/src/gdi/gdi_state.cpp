@@ -418,7 +418,8 @@ int WINAPI OffsetClipRgn(HDC hdc, int x, int y) {
 int WINAPI GetClipBox(HDC hdc, LPRECT lprect) {
   return with_dc("GetClipBox", hdc, RGN_ERROR, [&](Dc& dc) {
     if (!lprect) return RGN_ERROR;
-    const Region r = clip_or_all(dc).combine(Region(dc.device_rect()), RGN_AND);
+    // What can be drawn: the clip within the part of the DC that shows.
+    const Region r = clip_or_all(dc).combine(Region(dc.shown_rect()), RGN_AND);
     const RECT b = r.bounds();
     Matrix inv;
     if (!dc.to_device().invert(inv)) return RGN_ERROR;

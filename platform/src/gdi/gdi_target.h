@@ -72,6 +72,9 @@ class Target {
   virtual ~Target() = default;
   // The drawable area on the device.
   virtual RECT bounds() const = 0;
+  // The part of it that can show (a window's visible part); all of it
+  // unless the target says otherwise.
+  virtual RECT shown() const { return bounds(); }
   virtual SIZE resolution() const = 0;
   // Strokes and/or fills a path. A null spec is not drawn.
   virtual bool draw_path(const DevicePath& path, const StrokeSpec* pen, const FillSpec* brush, int fill_mode,
@@ -99,5 +102,8 @@ std::unique_ptr<Target> make_device_target(Device& device);
 
 // The ROP3 of a ROP2 mix (R2_ code 1-16).
 BYTE rop3_of_mix(int rop2);
+// The pixels the pixel targets' drawing has visited so far (tested against
+// a clip or written), in this process.
+std::uint64_t pixels_visited();
 
 }  // namespace vplat::gdi

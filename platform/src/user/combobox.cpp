@@ -69,11 +69,11 @@ void place_parts(HWND combo, ComboState& s) {
   RECT c;
   GetWindowRect(combo, &c);
   s.sizing = true;
-  SetWindowPos(combo, nullptr, 0, 0, width(c), closed_height(s), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  set_window_pos(combo, nullptr, 0, 0, width(c), closed_height(s), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   s.sizing = false;
   if (s.edit) {
     const RECT f = field_rect(combo);
-    MoveWindow(s.edit, f.left, f.top, width(f), height(f), TRUE);
+    move_window(s.edit, f.left, f.top, width(f), height(f), TRUE);
   }
   InvalidateRect(combo, nullptr, TRUE);
 }
@@ -103,8 +103,8 @@ void drop_down(HWND combo, ComboState& s) {
   GetWindowRect(combo, &r);
   const int items = std::clamp(static_cast<int>(to_list(s, LB_GETCOUNT)), 1, s.min_visible);
   const int item_height = static_cast<int>(to_list(s, LB_GETITEMHEIGHT));
-  SetWindowPos(s.list, HWND_TOP, r.left, r.bottom, width(r), items * item_height + 2,
-               SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  set_window_pos(s.list, HWND_TOP, r.left, r.bottom, width(r), items * item_height + 2,
+                 SWP_SHOWWINDOW | SWP_NOACTIVATE);
   if (s.dropped_index >= 0) to_list(s, LB_SETTOPINDEX, static_cast<WPARAM>(s.dropped_index));
   InvalidateRect(combo, nullptr, TRUE);
 }
@@ -115,7 +115,9 @@ void roll_up(HWND combo, ComboState& s, bool ok) {
   tell(combo, ok ? CBN_SELENDOK : CBN_SELENDCANCEL);
   if (!IsWindow(combo) || !s.dropped) return;
   s.dropped = false;
-  if (IsWindow(s.list)) SetWindowPos(s.list, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (IsWindow(s.list))
+    set_window_pos(s.list, nullptr, 0, 0, 0, 0,
+                   SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   InvalidateRect(combo, nullptr, TRUE);
   tell(combo, CBN_CLOSEUP);
 }
@@ -211,7 +213,9 @@ void paint(HWND combo, ComboState& s) {
   if (highlight) draw::focus_mark(dc, f);
 }
 
-void create(HWND combo, ComboState& s, const CREATESTRUCTW& cs) {
+// Makes the box's list and edit part; false when one cannot be made, and
+// the box is not made either, as the platform's is not.
+bool create(HWND combo, ComboState& s, const CREATESTRUCTW& cs) {
   s.drop_height = cs.cy;
   s.field_height = font_height(font_of(s)) + 2;
   if (owner_drawn(combo)) {
@@ -227,14 +231,17 @@ void create(HWND combo, ComboState& s, const CREATESTRUCTW& cs) {
   if (style & CBS_SORT) list_style |= LBS_SORT;
   s.list = CreateWindowExW(WS_EX_TOOLWINDOW, u"ComboLBox", nullptr, list_style, 0, 0, std::max(0, cs.cx), 0, combo,
                            nullptr, cs.hInstance, combo);
+  if (!s.list) return false;
   if (has_edit(combo)) {
     DWORD edit_style = WS_CHILD | WS_VISIBLE;
     if (style & CBS_AUTOHSCROLL) edit_style |= ES_AUTOHSCROLL;
     if (style & WS_DISABLED) edit_style |= WS_DISABLED;
     s.edit = CreateWindowExW(0, u"Edit", nullptr, edit_style, 0, 0, 0, 0, combo,
                              reinterpret_cast<HMENU>(static_cast<LONG_PTR>(kEditId)), cs.hInstance, nullptr);
+    if (!s.edit) return false;
   }
   place_parts(combo, s);
+  return true;
 }
 
 // The edit part's and the list's news.
@@ -360,8 +367,7 @@ LRESULT CALLBACK combobox_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
   if (LRESULT r; common_message(hwnd, s, message, wParam, lParam, r)) return r;
   switch (message) {
     case WM_CREATE:
-      if (lParam) create(hwnd, s, *reinterpret_cast<const CREATESTRUCTW*>(lParam));
-      return 0;
+      return lParam && !create(hwnd, s, *reinterpret_cast<const CREATESTRUCTW*>(lParam)) ? -1 : 0;
     case WM_DESTROY:
       if (IsWindow(s.list)) DestroyWindow(s.list);
       s.list = nullptr;
@@ -378,7 +384,7 @@ LRESULT CALLBACK combobox_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     case WM_SIZE:
       if (s.edit) {
         const RECT f = field_rect(hwnd);
-        MoveWindow(s.edit, f.left, f.top, width(f), height(f), TRUE);
+        move_window(s.edit, f.left, f.top, width(f), height(f), TRUE);
       }
       return 0;
     case WM_GETDLGCODE: {

@@ -321,7 +321,7 @@ INT_PTR run_modal(HWND dialog, HWND owner) {
     // The user's turn.
     if (++turns > kMaxUserTurns) {
       record_unscripted(dialog);
-      EndDialog(dialog, -1);
+      end_dialog(dialog, -1);
       break;
     }
     if (run_modal_script(dialog)) continue;
@@ -333,7 +333,7 @@ INT_PTR run_modal(HWND dialog, HWND owner) {
       if (!st->unattended) record_unscripted(dialog);
       dialog_escape(dialog);
     } else {
-      EndDialog(dialog, -1);
+      end_dialog(dialog, -1);
     }
   }
   const INT_PTR result = st->ended ? st->result : -1;
@@ -341,6 +341,28 @@ INT_PTR run_modal(HWND dialog, HWND owner) {
   st->owner_disabled = false;
   if (IsWindow(dialog)) DestroyWindow(dialog);
   return result;
+}
+
+BOOL end_dialog(HWND dialog, INT_PTR result) {
+  auto w = get_window(dialog);
+  if (!w) return FALSE;
+  // Only the dialog manager's windows end as dialogs; any other stays.
+  if (!is_dialog(dialog)) {
+    SetLastError(ERROR_WINDOW_NOT_DIALOG);
+    return FALSE;
+  }
+  auto st = state_of(*w);
+  st->ended = true;
+  st->result = result;
+  ThreadState& ts = thread_state_of(w->thread);
+  // The focus leaves the controls for the dialog itself, then the owner
+  // comes back to life and takes the activation (and its own focus) back.
+  if (IsChild(dialog, ts.focus)) SetFocus(dialog);
+  const HWND owner = w->owner;
+  give_owner_back(dialog);
+  set_window_pos(dialog, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (ts.active == dialog) activate(owner && IsWindow(owner) ? owner : nullptr);
+  return TRUE;
 }
 
 }  // namespace vplat::user
@@ -386,25 +408,7 @@ HWND WINAPI CreateDialogParamW(HINSTANCE instance, LPCWSTR name, HWND parent, DL
 
 BOOL WINAPI EndDialog(HWND dialog, INT_PTR result) {
   VPLAT_FAIL_POINT("EndDialog", ERROR_INVALID_WINDOW_HANDLE, FALSE);
-  auto w = get_window(dialog);
-  if (!w) return FALSE;
-  // Only the dialog manager's windows end as dialogs; any other stays.
-  if (!is_dialog(dialog)) {
-    SetLastError(ERROR_WINDOW_NOT_DIALOG);
-    return FALSE;
-  }
-  auto st = state_of(*w);
-  st->ended = true;
-  st->result = result;
-  ThreadState& ts = thread_state_of(w->thread);
-  // The focus leaves the controls for the dialog itself, then the owner
-  // comes back to life and takes the activation (and its own focus) back.
-  if (IsChild(dialog, ts.focus)) SetFocus(dialog);
-  const HWND owner = w->owner;
-  give_owner_back(dialog);
-  SetWindowPos(dialog, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  if (ts.active == dialog) activate(owner && IsWindow(owner) ? owner : nullptr);
-  return TRUE;
+  return end_dialog(dialog, result);
 }
 
 }  // extern "C"

@@ -48,6 +48,11 @@ void give_owner_back(HWND dialog);
 // Runs a made modal dialog until EndDialog, disabling `owner` meanwhile;
 // destroys it and answers the EndDialog value.
 INT_PTR run_modal(HWND dialog, HWND owner);
+// What EndDialog does, for the window manager's own dialogs (its loops,
+// message boxes and property sheets), which end without fail as the
+// platform's do: a fault armed for the application's calls does not fire in
+// them.
+BOOL end_dialog(HWND dialog, INT_PTR result);
 
 // The dialog's direct child with this id (GetDlgItem without touching the
 // last error); null when none.

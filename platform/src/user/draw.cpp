@@ -85,22 +85,32 @@ void line(HDC dc, int x0, int y0, int x1, int y1, COLORREF color) {
 void arrow(HDC dc, const RECT& r, Arrow way, COLORREF color) {
   const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
   const int n = std::max(2, std::min(r.right - r.left, r.bottom - r.top) / 4);
-  // Rows of a triangle n pixels deep, 2n - 1 wide at its base.
-  for (int k = 0; k < n; ++k) {
-    switch (way) {
-      case Arrow::kUp:
-        line(dc, cx - k, cy - n / 2 + k, cx + k, cy - n / 2 + k, color);
-        break;
-      case Arrow::kDown:
-        line(dc, cx - k, cy + n / 2 - k, cx + k, cy + n / 2 - k, color);
-        break;
-      case Arrow::kLeft:
-        line(dc, cx - n / 2 + k, cy - k, cx - n / 2 + k, cy + k, color);
-        break;
-      case Arrow::kRight:
-        line(dc, cx + n / 2 - k, cy - k, cx + n / 2 - k, cy + k, color);
-        break;
-    }
+  // Rows of a triangle n pixels deep, 2n - 1 wide at its base; only the rows
+  // and the part of each that can show are drawn, so that a control however
+  // large costs no more than the area it shows.
+  RECT seen{};
+  if (GetClipBox(dc, &seen) == NULLREGION || seen.right <= seen.left || seen.bottom <= seen.top) return;
+  // The box is in logical units, rounded: a pixel more on each side.
+  seen = {seen.left - 1, seen.top - 1, seen.right + 1, seen.bottom + 1};
+  const bool across = way == Arrow::kUp || way == Arrow::kDown;  // its rows run across
+  const int tip =
+      across ? (way == Arrow::kUp ? cy - n / 2 : cy + n / 2) : (way == Arrow::kLeft ? cx - n / 2 : cx + n / 2);
+  const int step = way == Arrow::kUp || way == Arrow::kLeft ? 1 : -1;  // from the tip towards the base
+  const int middle = across ? cx : cy;
+  const int low = across ? seen.top : seen.left, high = (across ? seen.bottom : seen.right) - 1;
+  const int side_low = across ? seen.left : seen.top, side_high = (across ? seen.right : seen.bottom) - 1;
+  // The rows k whose place tip + step * k lies within [low, high].
+  const long long first = std::max(0LL, step > 0 ? 0LL + low - tip : 0LL + tip - high);
+  const long long last = std::min(n - 1LL, step > 0 ? 0LL + high - tip : 0LL + tip - low);
+  for (long long k = first; k <= last; ++k) {
+    if (middle + k < side_low || middle - k > side_high) continue;
+    const int at = static_cast<int>(tip + step * k);
+    // A row cut short keeps a pixel beyond the clip, which does not show:
+    // a row cut to one visible pixel still draws it.
+    const int from = static_cast<int>(std::max<long long>(middle - k, side_low - 1LL));
+    const int to = static_cast<int>(std::min<long long>(middle + k, side_high + 1LL));
+    if (across) line(dc, from, at, to, at, color);
+    else line(dc, at, from, at, to, color);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "engine/gdi_object.h"
+#include "gdi/gdi_target.h"
 #include "gdi/gdi_text.h"
 #include "user/controls.h"
 #include "user/dialog.h"
@@ -298,6 +299,8 @@ void clear_unscripted_dialogs() {
   std::lock_guard g(s.m);
   s.unscripted.clear();
 }
+
+std::uint64_t pixels_visited() { return gdi::pixels_visited(); }
 
 HBITMAP snapshot(HWND hwnd) {
   auto w = get_window(hwnd);

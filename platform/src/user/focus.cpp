@@ -131,11 +131,11 @@ BOOL WINAPI ShowWindow(HWND hwnd, int command) {
   if (!(w = find_window(hwnd))) return was;
   if (show) {
     const bool activating = !w->parent && show_activates(command);
-    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
-                 SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | (activating ? 0 : SWP_NOACTIVATE));
+    set_window_pos(hwnd, nullptr, 0, 0, 0, 0,
+                   SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | (activating ? 0 : SWP_NOACTIVATE));
     return was;
   }
-  SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  set_window_pos(hwnd, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   ThreadState& ts = thread_state_of(w->thread);
   // A hidden window gives the focus to its parent, and activation to its owner.
   if (within(hwnd, ts.focus) && w->parent) SetFocus(w->parent);

@@ -87,6 +87,45 @@ POINT client_origin(HWND hwnd) {
   return {p.x + c.left, p.y + c.top};
 }
 
+BOOL set_window_pos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UINT flags) {
+  auto w = get_window(hwnd);
+  if (!w) return FALSE;
+  WINDOWPOS pos{hwnd, insert_after, x, y, cx, cy, flags};
+  if (flags & SWP_NOMOVE) pos.x = w->rect.left, pos.y = w->rect.top;
+  if (flags & SWP_NOSIZE) pos.cx = width(w->rect), pos.cy = height(w->rect);
+  if (!(flags & SWP_NOSENDCHANGING)) SendMessageW(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+  if (!(w = find_window(hwnd))) return FALSE;
+  const RECT old = w->rect;
+  if (!(pos.flags & SWP_NOMOVE)) w->rect = {pos.x, pos.y, pos.x + width(old), pos.y + height(old)};
+  if (!(pos.flags & SWP_NOSIZE))
+    w->rect = {w->rect.left, w->rect.top, w->rect.left + std::max(pos.cx, 0), w->rect.top + std::max(pos.cy, 0)};
+  if (!(pos.flags & SWP_NOZORDER)) reorder(hwnd, pos.hwndInsertAfter);
+  const bool was_visible = (w->style & WS_VISIBLE) != 0;
+  if (pos.flags & SWP_SHOWWINDOW) w->style |= WS_VISIBLE;
+  if (pos.flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;
+  const bool sized = width(old) != width(w->rect) || height(old) != height(w->rect);
+  const bool moved = old.left != w->rect.left || old.top != w->rect.top;
+  if (!(pos.flags & SWP_NOREDRAW)) {
+    if (!was_visible && (w->style & WS_VISIBLE)) {
+      invalidate_tree(hwnd, true);
+    } else if (sized) {
+      invalidate_all(*w, true);
+    }
+  }
+  if (pos.flags & SWP_FRAMECHANGED) w->frame_dirty = true;
+  if (!w->parent && (w->style & WS_VISIBLE) && !(pos.flags & SWP_NOACTIVATE)) activate(hwnd);
+  if (!moved) pos.flags |= SWP_NOMOVE;
+  if (!sized) pos.flags |= SWP_NOSIZE;
+  pos.x = w->rect.left, pos.y = w->rect.top, pos.cx = width(w->rect), pos.cy = height(w->rect);
+  SendMessageW(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+  return TRUE;
+}
+
+BOOL move_window(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
+  return set_window_pos(hwnd, nullptr, x, y, width, height,
+                        SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+}
+
 }  // namespace vplat::user
 
 using namespace vplat::user;
@@ -160,42 +199,12 @@ HWND WINAPI ChildWindowFromPoint(HWND parent, POINT point) { return ChildWindowF
 
 BOOL WINAPI SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UINT flags) {
   VPLAT_FAIL_POINT("SetWindowPos", ERROR_INVALID_WINDOW_HANDLE, FALSE);
-  auto w = get_window(hwnd);
-  if (!w) return FALSE;
-  WINDOWPOS pos{hwnd, insert_after, x, y, cx, cy, flags};
-  if (flags & SWP_NOMOVE) pos.x = w->rect.left, pos.y = w->rect.top;
-  if (flags & SWP_NOSIZE) pos.cx = width(w->rect), pos.cy = height(w->rect);
-  if (!(flags & SWP_NOSENDCHANGING)) SendMessageW(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
-  if (!(w = find_window(hwnd))) return FALSE;
-  const RECT old = w->rect;
-  if (!(pos.flags & SWP_NOMOVE)) w->rect = {pos.x, pos.y, pos.x + width(old), pos.y + height(old)};
-  if (!(pos.flags & SWP_NOSIZE))
-    w->rect = {w->rect.left, w->rect.top, w->rect.left + std::max(pos.cx, 0), w->rect.top + std::max(pos.cy, 0)};
-  if (!(pos.flags & SWP_NOZORDER)) reorder(hwnd, pos.hwndInsertAfter);
-  const bool was_visible = (w->style & WS_VISIBLE) != 0;
-  if (pos.flags & SWP_SHOWWINDOW) w->style |= WS_VISIBLE;
-  if (pos.flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;
-  const bool sized = width(old) != width(w->rect) || height(old) != height(w->rect);
-  const bool moved = old.left != w->rect.left || old.top != w->rect.top;
-  if (!(pos.flags & SWP_NOREDRAW)) {
-    if (!was_visible && (w->style & WS_VISIBLE)) {
-      invalidate_tree(hwnd, true);
-    } else if (sized) {
-      invalidate_all(*w, true);
-    }
-  }
-  if (pos.flags & SWP_FRAMECHANGED) w->frame_dirty = true;
-  if (!w->parent && (w->style & WS_VISIBLE) && !(pos.flags & SWP_NOACTIVATE)) activate(hwnd);
-  if (!moved) pos.flags |= SWP_NOMOVE;
-  if (!sized) pos.flags |= SWP_NOSIZE;
-  pos.x = w->rect.left, pos.y = w->rect.top, pos.cx = width(w->rect), pos.cy = height(w->rect);
-  SendMessageW(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
-  return TRUE;
+  return set_window_pos(hwnd, insert_after, x, y, cx, cy, flags);
 }
 
 BOOL WINAPI MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
   VPLAT_FAIL_POINT("MoveWindow", ERROR_INVALID_WINDOW_HANDLE, FALSE);
-  return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+  return move_window(hwnd, x, y, width, height, repaint);
 }
 
 }  // extern "C"

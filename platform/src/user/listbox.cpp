@@ -418,7 +418,7 @@ LRESULT CALLBACK listbox_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
       update_bar(hwnd, s);
       RECT r;
       GetWindowRect(hwnd, &r);
-      SetWindowPos(hwnd, nullptr, 0, 0, width(r), height(r), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      set_window_pos(hwnd, nullptr, 0, 0, width(r), height(r), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;
     }
     case WM_SETFONT: {
@@ -427,7 +427,7 @@ LRESULT CALLBACK listbox_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
         s.item_height = std::max(1, font_height(font_of(s)));
         RECT r;
         GetWindowRect(hwnd, &r);
-        SetWindowPos(hwnd, nullptr, 0, 0, width(r), height(r), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        set_window_pos(hwnd, nullptr, 0, 0, width(r), height(r), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
       }
       update_bar(hwnd, s);
       if (lParam) InvalidateRect(hwnd, nullptr, TRUE);

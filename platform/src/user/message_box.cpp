@@ -75,11 +75,11 @@ INT_PTR CALLBACK box_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
       const int id = LOWORD(wParam);
       if (HIWORD(wParam) != BN_CLICKED || !box) return FALSE;
       if (has_button(*box, id)) {
-        EndDialog(dialog, id);
+        end_dialog(dialog, id);
       } else if (id == IDCANCEL && box->buttons.size() == 1 && box->buttons[0].id == IDOK) {
         // Escape closes a box with only an OK button as OK; a box with
         // neither Cancel nor OK cannot be escaped.
-        EndDialog(dialog, IDOK);
+        end_dialog(dialog, IDOK);
       }
       return TRUE;
     }

@@ -126,7 +126,7 @@ void end(Sheet& s, INT_PTR result) {
       page->hwnd = nullptr;
       DestroyWindow(h);
     }
-  EndDialog(s.frame, result);
+  end_dialog(s.frame, result);
 }
 
 void press_ok(Sheet& s) {
@@ -167,11 +167,11 @@ void lay_out(Sheet& s) {
   auto du_y = [&](int v) { return MulDiv(v, base.cy, 8); };
   const int margin_x = du_x(kMargin), margin_y = du_y(kMargin);
   // The tab control's rows depend on its width, so it takes its width first.
-  MoveWindow(s.tab, margin_x, margin_y, s.page_size.cx + 8, s.page_size.cy + 8, FALSE);
+  move_window(s.tab, margin_x, margin_y, s.page_size.cx + 8, s.page_size.cy + 8, FALSE);
   RECT outer{0, 0, s.page_size.cx, s.page_size.cy};
   SendMessageW(s.tab, TCM_ADJUSTRECT, TRUE, reinterpret_cast<LPARAM>(&outer));
   const int tab_w = outer.right - outer.left, tab_h = outer.bottom - outer.top;
-  MoveWindow(s.tab, margin_x, margin_y, tab_w, tab_h, FALSE);
+  move_window(s.tab, margin_x, margin_y, tab_w, tab_h, FALSE);
   s.area = {margin_x - outer.left, margin_y - outer.top, margin_x - outer.left + s.page_size.cx,
             margin_y - outer.top + s.page_size.cy};
 
@@ -182,15 +182,15 @@ void lay_out(Sheet& s) {
   const int top = margin_y + tab_h + du_y(kGap);
   int x = margin_x + tab_w - static_cast<int>(buttons.size()) * (bw + gap) + gap;
   for (HWND b : buttons) {
-    MoveWindow(b, x, top, bw, bh, FALSE);
+    move_window(b, x, top, bw, bh, FALSE);
     x += bw + gap;
   }
   RECT window, client;
   GetWindowRect(s.frame, &window);
   GetClientRect(s.frame, &client);
   const int extra_w = (window.right - window.left) - client.right, extra_h = (window.bottom - window.top) - client.bottom;
-  SetWindowPos(s.frame, nullptr, 0, 0, margin_x * 2 + tab_w + extra_w, top + bh + margin_y + extra_h,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  set_window_pos(s.frame, nullptr, 0, 0, margin_x * 2 + tab_w + extra_w, top + bh + margin_y + extra_h,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // A caption: a text, or a string of the sheet's module.

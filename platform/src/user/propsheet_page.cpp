@@ -103,8 +103,8 @@ HWND make_page_dialog(PageRecord& page, HWND frame, const RECT& area) {
   if (activated) DeactivateActCtx(0, cookie);
   if (!dialog) return nullptr;
   page.hwnd = dialog;
-  SetWindowPos(dialog, HWND_TOP, area.left, area.top, area.right - area.left, area.bottom - area.top,
-               SWP_NOACTIVATE);
+  set_window_pos(dialog, HWND_TOP, area.left, area.top, area.right - area.left, area.bottom - area.top,
+                 SWP_NOACTIVATE);
   return dialog;
 }
 

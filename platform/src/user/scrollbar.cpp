@@ -71,7 +71,8 @@ void window_bar_changed(HWND hwnd, int bar, bool disable_no_scroll, bool redraw)
   const bool shown = (w->style & flag) != 0;
   if (show != shown) {
     w->style = show ? w->style | flag : w->style & ~flag;
-    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    set_window_pos(hwnd, nullptr, 0, 0, 0, 0,
+                   SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     RECT c;
     GetClientRect(hwnd, &c);
     SendMessageW(hwnd, WM_SIZE, 0, MAKELPARAM(static_cast<WORD>(c.right), static_cast<WORD>(c.bottom)));
@@ -417,7 +418,8 @@ BOOL WINAPI ShowScrollBar(HWND hwnd, int bar, BOOL show) {
   const DWORD style = show ? w->style | flags : w->style & ~flags;
   if (style != w->style) {
     w->style = style;
-    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    set_window_pos(hwnd, nullptr, 0, 0, 0, 0,
+                   SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(hwnd, nullptr, TRUE);
   }
   return TRUE;

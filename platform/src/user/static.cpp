@@ -37,8 +37,8 @@ void fit_to_picture(HWND hwnd, const StaticState& s) {
   GetWindowRect(hwnd, &w);
   RECT c;
   GetClientRect(hwnd, &c);
-  SetWindowPos(hwnd, nullptr, 0, 0, size.cx + width(w) - width(c), size.cy + height(w) - height(c),
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  set_window_pos(hwnd, nullptr, 0, 0, size.cx + width(w) - width(c), size.cy + height(w) - height(c),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // Where the picture goes: its own size at the top left, centred, or the

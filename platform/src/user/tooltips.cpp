@@ -196,7 +196,7 @@ void hide(HWND tip, TipState& s) {
   if (s.shown < 0) return;
   const Tool t = s.tools[static_cast<std::size_t>(s.shown)];
   s.shown = -1;
-  SetWindowPos(tip, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  set_window_pos(tip, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   NMHDR header{};
   tell(tip, t, TTN_POP, header);
 }
@@ -215,8 +215,8 @@ void show(HWND tip, TipState& s, int index) {
   DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &size, text_format(tip, s) | DT_CALCRECT);
   ReleaseDC(tip, dc);
   const POINT mouse = thread_state().cursor;
-  SetWindowPos(tip, HWND_TOP, mouse.x, mouse.y + kCursorHeight, width(size) + 2 * kPadding + 2,
-               height(size) + 2 * kPadding + 2, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  set_window_pos(tip, HWND_TOP, mouse.x, mouse.y + kCursorHeight, width(size) + 2 * kPadding + 2,
+                 height(size) + 2 * kPadding + 2, SWP_SHOWWINDOW | SWP_NOACTIVATE);
   InvalidateRect(tip, nullptr, TRUE);
   SetTimer(tip, kPopTimer, s.autopop, nullptr);
 }

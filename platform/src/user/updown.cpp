@@ -163,11 +163,11 @@ HWND set_buddy(HWND updown, UpDownState& s, HWND buddy) {
     const int uw = width(u) > 0 ? width(u) : GetSystemMetrics(SM_CXVSCROLL);
     const int bw = std::max(0, width(b) - uw);
     if (style & UDS_ALIGNRIGHT) {
-      MoveWindow(s.buddy, at.x, at.y, bw, height(b), TRUE);
-      MoveWindow(updown, at.x + bw, at.y, uw, height(b), TRUE);
+      move_window(s.buddy, at.x, at.y, bw, height(b), TRUE);
+      move_window(updown, at.x + bw, at.y, uw, height(b), TRUE);
     } else {
-      MoveWindow(s.buddy, at.x + uw, at.y, bw, height(b), TRUE);
-      MoveWindow(updown, at.x, at.y, uw, height(b), TRUE);
+      move_window(s.buddy, at.x + uw, at.y, bw, height(b), TRUE);
+      move_window(updown, at.x, at.y, uw, height(b), TRUE);
     }
   }
   if (style & UDS_ARROWKEYS) {

@@ -186,6 +186,11 @@ int width(const RECT& r);
 int height(const RECT& r);
 bool intersect(RECT& out, const RECT& a, const RECT& b);
 void unite(RECT& into, const RECT& r);
+// What SetWindowPos and MoveWindow do, for the window manager's own moves
+// and shows: those of a live window never fail, as the platform's do not,
+// so a fault armed for the application's calls does not fire in them.
+BOOL set_window_pos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UINT flags);
+BOOL move_window(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 
 // ---------------------------------------------------------------- messages (message.cpp)
 

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "every_control.h"
+#include "vplat/fault.h"
 #include "vplat/machine.h"
 
 namespace {
@@ -301,6 +302,66 @@ TEST_F(Bars, RangesPagesAndPositions) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     EXPECT_EQ(r.ask(), r.expected);
+  }
+}
+
+// A scroll bar far larger than the screen (a dialog template may state
+// 32,767 dialog units a side) paints what shows of it at the cost of what
+// shows: its arrows' rows and the pixels its painting visits are bounded by
+// the page's area, wherever in the bar the page looks. The page shows the
+// tip of the bar's first arrow, some thousands of pixels into the bar: ink
+// on one side of the tip, widening a pixel a row, and the face around it.
+TEST_F(Bars, AScrollBarLargerThanTheScreenPaintsOnlyWhatShows) {
+  constexpr int kLong = 49152, kAcross = 53248;
+  // The first button is half the bar's length long; its face, inside its
+  // 2-pixel edges, has the arrow's tip a quarter of its depth before its
+  // middle, the arrow being a quarter of the face deep.
+  constexpr int kFace = kLong / 2 - 4, kDepth = kFace / 4;
+  constexpr int kTip = 2 + kFace / 2 - kDepth / 2;
+  const RECT page{0, 0, 400, 300};
+  const std::uint64_t page_area = 400 * 300;
+  const POINT mid{page.right / 2, page.bottom / 2};
+  struct Row {
+    const char* what;
+    DWORD style;
+    SIZE size;
+    POINT tip;        // in the bar
+    POINT along;      // a step from the tip into the arrow
+    const char* picture;
+  } rows[] = {
+      {"across: the left arrow", SBS_HORZ, {kLong, kAcross}, {kTip, kAcross / 2}, {1, 0}, "scroll_bar_huge_across.png"},
+      {"down: the up arrow", SBS_VERT, {kAcross, kLong}, {kAcross / 2, kTip}, {0, 1}, "scroll_bar_huge_down.png"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const POINT at{mid.x - r.tip.x, mid.y - r.tip.y};
+    HWND bar = make(u"ScrollBar", r.style, {at.x, at.y, at.x + r.size.cx, at.y + r.size.cy}, "bar");
+    ASSERT_TRUE(bar);
+    InvalidateRect(page_, nullptr, TRUE);
+    vplat::reset_call_counts();
+    const std::uint64_t before = ui::pixels_visited();
+    HBITMAP picture = ui::snapshot(page_);
+    ASSERT_TRUE(picture);
+    const std::uint64_t visited = ui::pixels_visited() - before;
+    EXPECT_LE(vplat::call_count("LineTo"), static_cast<unsigned long>(page.right + page.bottom))
+        << "rows of the arrows drawn";
+    EXPECT_LE(visited, 8 * page_area) << "pixels visited by the page's painting";
+    // What shows is drawn: `in` steps into the arrow from its tip and
+    // `out` across it, in pixels.
+    const auto at_step = [&](int in, int out) {
+      return pixel_of(picture, mid.x + in * r.along.x + out * r.along.y, mid.y + in * r.along.y + out * r.along.x);
+    };
+    const COLORREF ink = GetSysColor(COLOR_BTNTEXT), face = GetSysColor(COLOR_BTNFACE);
+    EXPECT_EQ(at_step(40, 0), ink);
+    EXPECT_EQ(at_step(40, 30), ink);
+    EXPECT_EQ(at_step(40, -30), ink);
+    EXPECT_EQ(at_step(140, 130), ink);
+    EXPECT_EQ(at_step(40, 50), face);
+    EXPECT_EQ(at_step(40, -50), face);
+    EXPECT_EQ(at_step(-20, 0), face);
+    DeleteObject(picture);
+    ui::save_png(page_, picture_file(r.picture));
+    DestroyWindow(bar);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "byte_compare.h"
+#include "vplat/fault.h"
 
 #include "user_fixture.h"
 
@@ -225,6 +226,69 @@ TEST_F(Painting, AHugeControlHasPixelsOnlyForWhatShowsOfIt) {
   EXPECT_EQ(b.bmHeight, client.bottom);
   EXPECT_EQ(pixel_of(picture, client.right / 2, client.bottom / 2), GetSysColor(COLOR_BTNFACE));
   DeleteObject(picture);
+  DestroyWindow(dialog);
+  FreeLibrary(module);
+}
+
+// A dialog template, itself and its one scroll bar 32767 dialog units a
+// side (found by fuzzing: it took seconds to paint, rows of arrows tens of
+// thousands of pixels long drawn pixel by pixel), paints at the cost of a
+// screen's worth of pixels. The template sits in a resource module written
+// here byte by byte.
+TEST_F(Painting, AHugeScrollBarPaintsAtTheCostOfAScreen) {
+  const std::vector<std::uint8_t> image = vtest::hex(R"(
+      56 52 45 53  # magic "VRES"
+      01 00        # format version
+      18 00        # header size 24
+      74 00 00 00  # image size 116
+      01 00 00 00  # one entry
+      2C 00 00 00  # name pool at 44
+      00 00 00 00  # no names
+      05 00 00 00  # type: dialog
+      01 00 00 00  # name: 1
+      00 00 00 00  # language, reserved
+      2C 00 00 00  # data at 44
+      48 00 00 00  # 72 bytes
+      00 00 00 90  # style WS_POPUP | WS_VISIBLE
+      00 00 00 00  # extended style
+      00 00 00 00  # help id
+      00 00 00 00 FF 7F FF 7F  # at 0,0, 32767 by 32767 units
+      01 00        # one control
+      00 00 00 00 00 00  # no font
+      00 00 00 00  # no menu or class
+      02 00 53 00 62 00  # caption "Sb"
+      00 00        # no face
+      00 00 00 50  # style WS_CHILD | WS_VISIBLE | SBS_HORZ
+      00 00 00 00  # extended style
+      00 00 00 00  # help id
+      00 00 00 00 FF 7F FF 7F  # at 0,0, 32767 by 32767 units
+      64 00 00 00  # id 100
+      FF FF 84 00  # class: scroll bar
+      00 00        # no text
+      00 00        # no creation data
+  )");
+  std::ofstream(machine_.drive_c() / "bar.vrs", std::ios::binary)
+      .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  HMODULE module = LoadLibraryExW(u"c:\\bar.vrs", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(module, nullptr);
+  const std::uint64_t before = ui::pixels_visited();
+  vplat::reset_call_counts();
+  HWND dialog = CreateDialogParamW(module, MAKEINTRESOURCEW(1), nullptr, nullptr, 0);
+  ASSERT_NE(dialog, nullptr);
+  HWND bar = GetDlgItem(dialog, 100);
+  ASSERT_NE(bar, nullptr);
+  RECT whole{};
+  GetWindowRect(bar, &whole);
+  EXPECT_GT(whole.right - whole.left, 30000);
+  ui::pump();
+  HBITMAP picture = ui::snapshot(dialog);
+  ASSERT_NE(picture, nullptr);
+  DeleteObject(picture);
+  const std::uint64_t screen =
+      static_cast<std::uint64_t>(GetSystemMetrics(SM_CXSCREEN)) * static_cast<std::uint64_t>(GetSystemMetrics(SM_CYSCREEN));
+  EXPECT_LE(ui::pixels_visited() - before, 16 * screen) << "pixels visited by the dialog's painting";
+  EXPECT_LE(vplat::call_count("LineTo"), 4u * (GetSystemMetrics(SM_CXSCREEN) + GetSystemMetrics(SM_CYSCREEN)))
+      << "rows of the bar's arrows drawn";
   DestroyWindow(dialog);
   FreeLibrary(module);
 }

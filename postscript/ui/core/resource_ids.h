@@ -45,6 +45,10 @@ using pscommon::message::kNoJobControlRefusal;
 inline constexpr UINT kNoJobControlDelayQuestion = 23156;
 using pscommon::message::kNoJobControlDelayRefusal;
 
+// A page whose controls cannot all be made ("%d": the error); its window
+// closes without changing anything.
+inline constexpr UINT kPageNotShown = 23160;
+
 // Dialog templates of the resource module.
 inline constexpr WORD kOutputTabTemplate = 10900;
 inline constexpr WORD kImageQualityTabTemplate = 12200;

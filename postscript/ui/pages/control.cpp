@@ -154,7 +154,10 @@ bool Control::Attach(OEMUIPSPARAM* param) {
   const auto* context = static_cast<const SheetContext*>(param->pOEMUserData);
   model_ = context ? context->feature_model : nullptr;
   binding_ = new FeatureBinding;
-  if (!binding_) return false;
+  if (!binding_) {
+    unmade_ = true;
+    return false;
+  }
   if (!binding_->Attach(model_, keyword_) || !binding_->HasItem()) {
     // An unknown keyword: the page works without the control.
     RefreshState();

@@ -89,8 +89,12 @@ class Control : public HeapObject {
   virtual bool IsLabelWindow(HWND window) const;
   virtual DWORD GetHelpTopic(int id) const;
   // Binds the control to the sheet's model; false (its windows hidden) when
-  // the model has no item for the keyword.
+  // the model has no item for the keyword, or when its binding cannot be
+  // made (Unmade).
   virtual bool Attach(OEMUIPSPARAM* param);
+  // Attach failed for want of memory: the control cannot work, though the
+  // model has its keyword.
+  bool Unmade() const { return unmade_; }
 
   DWORD Flags() const { return flags_; }
   HWND ControlWindow() const { return control_; }
@@ -114,6 +118,7 @@ class Control : public HeapObject {
   DWORD flags_;
   FeatureModel* model_ = nullptr;
   DWORD help_topic_;
+  bool unmade_ = false;
 };
 
 }  // namespace tamsui

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "features/feature_model.h"
+#include "core/dialog_helpers.h"
+#include "core/resource_ids.h"
 #include "pages/control.h"
 #include "pscommon/log/log.h"
 #include "vplat/user/prsht.h"
@@ -165,7 +167,12 @@ bool Page::AnyControlKeepsEnabled() const {
 }
 
 bool Page::AddControl(Control* control) {
-  if (!control) return false;
+  const auto unmade = [this] {
+    const DWORD error = GetLastError();
+    if (!unmade_) unmade_ = error != ERROR_SUCCESS ? error : ERROR_NOT_ENOUGH_MEMORY;
+    return false;
+  };
+  if (!control) return unmade();
   // Every page's table stays below the limit; a control past it is dropped.
   if (control_count_ >= kMaxControls) {
     PS_LOG(Error, "Page", "Too many controls on a page: %d.", control->Id());
@@ -173,11 +180,22 @@ bool Page::AddControl(Control* control) {
     return false;
   }
   if (!control->Attach(param_)) {
+    const bool made = !control->Unmade();
     delete control;
-    return false;
+    return made ? false : unmade();
   }
   controls_[control_count_++] = control;
   return true;
+}
+
+void Page::GiveUp(DWORD error) {
+  WCHAR format[512] = {};
+  WCHAR text[600] = {};
+  if (LoadResourceString(res::kPageNotShown, format, 512)) {
+    wsprintfW(text, format, static_cast<int>(error));
+    ShowResourceMessage(window_, text, MB_ICONWARNING);
+  }
+  CloseUnchanged();
 }
 
 Control* Page::FindControlForMessage(const MessageRecord& record) const {
@@ -238,7 +256,12 @@ INT_PTR DocumentTabPage::Dispatch(MessageRecord& record) {
 }
 
 INT_PTR DocumentTabPage::OnInitDialog(MessageRecord&) {
-  if (CreateControls()) {
+  const bool made = CreateControls();
+  if (Unmade()) {
+    GiveUp(Unmade());
+    return 1;
+  }
+  if (made) {
     keeps_enabled_ = AnyControlKeepsEnabled();
     if (model_) {
       const SheetContext* context = Context();
@@ -247,6 +270,8 @@ INT_PTR DocumentTabPage::OnInitDialog(MessageRecord&) {
   }
   return 1;
 }
+
+void DocumentTabPage::CloseUnchanged() { SendMessageW(GetParent(window_), PSM_PRESSBUTTON, PSBTN_CANCEL, 0); }
 
 INT_PTR DocumentTabPage::OnChanged(MessageRecord& record) {
   SendMessageW(GetParent(window_), PSM_CHANGED, reinterpret_cast<WPARAM>(window_), 0);
@@ -301,7 +326,13 @@ INT_PTR SubDialog::OnInitDialog(MessageRecord&) {
     model_->SetOwner(window_);
     model_->SaveSnapshot();
   }
-  return InitControls();
+  const INT_PTR answer = InitControls();
+  if (Unmade()) GiveUp(Unmade());
+  return answer;
+}
+
+void SubDialog::CloseUnchanged() {
+  PostMessageW(window_, WM_COMMAND, MAKEWPARAM(page_button::kCancel, BN_CLICKED), 0);
 }
 
 INT_PTR SubDialog::OnCommand(MessageRecord& record) {

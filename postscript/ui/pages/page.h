@@ -90,8 +90,18 @@ class Page : public HeapObject {
 
   // Takes the control into the next slot once it is attached; a control
   // that cannot be attached (its keyword unknown) is deleted, its windows
-  // hidden. False then, for a null control or a full page.
+  // hidden. False then, for a null control or a full page. A control that
+  // could not be made (null, or its binding not made) leaves the page
+  // unable to show its settings: Unmade() tells the cause.
   bool AddControl(Control* control);
+  // The error of the first control that could not be made; 0 when all were.
+  DWORD Unmade() const { return unmade_; }
+  // The page cannot show its settings (`error` the cause): the user is told,
+  // and its window closes as its Cancel closes it (a tab's sheet, a
+  // sub-dialog), so that nothing changes.
+  void GiveUp(DWORD error);
+  // Closes the page's window as its Cancel does.
+  virtual void CloseUnchanged() = 0;
   Control* FindControlForMessage(const MessageRecord& record) const;
   Control* FindControlById(int id) const;
   Control* FindControlByWindow(HWND window) const;
@@ -121,6 +131,7 @@ class Page : public HeapObject {
   bool keeps_enabled_ = false;
   std::array<Control*, kMaxControls> controls_{};
   const HelpPair* help_pairs_ = nullptr;
+  DWORD unmade_ = 0;
 };
 
 // A tab of the document sheet.
@@ -130,6 +141,7 @@ class DocumentTabPage : public Page {
   INT_PTR Dispatch(MessageRecord& record) override;
   INT_PTR OnInitDialog(MessageRecord& record) override;
   INT_PTR OnChanged(MessageRecord& record) override;
+  void CloseUnchanged() override;
   virtual INT_PTR OnSetActive(MessageRecord& record);
   virtual INT_PTR OnKillActive(MessageRecord& record);
   virtual INT_PTR OnApply(MessageRecord& record);
@@ -147,6 +159,7 @@ class SubDialog : public Page {
   INT_PTR Dispatch(MessageRecord& record) override;
   INT_PTR OnInitDialog(MessageRecord& record) override;
   INT_PTR OnCommand(MessageRecord& record) override;
+  void CloseUnchanged() override;
   virtual INT_PTR OnOk(MessageRecord& record);
   virtual INT_PTR OnCancel(MessageRecord& record);
   virtual INT_PTR OnHelpButton(MessageRecord& record);

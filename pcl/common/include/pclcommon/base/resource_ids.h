@@ -78,6 +78,7 @@ enum class StringId : UINT {
   kOwnerNameMissing = 5191,  // an owner dialog left without a name while the printer does not ask for one
   kDialogNotLoaded = 9501,   // a dialog whose settings cannot be read: it closes without storing
   kValueRefused = 9502,      // a box's value that cannot be taken, the box having no message of its own
+  kPageNotShown = 9503,      // %1d: the error of a page that cannot be built or shown; its window closes
   kDeviceLanguageId = 5146,  // the language the device-communication module answers in (a decimal id)
   kSizeMillimetres = 703,    // a paper size in millimetres
   kPreferencesTitle = 751,   // the driver's own printing-preferences title
