@@ -31,6 +31,12 @@ class Painting : public UserTest {
     log().clear_lines();
     log().watch({WM_PAINT, WM_ERASEBKGND, WM_NCPAINT});
   }
+  // A resource module of `image`'s bytes, loaded as data from c:\<name>.
+  HMODULE ResourceModule(const std::string& name, const std::vector<std::uint8_t>& image) {
+    std::ofstream(machine_.drive_c() / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    return LoadLibraryExW((u"c:\\" + vplat::from_utf8(name)).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  }
   // Paints through BeginPaint and keeps what it was given.
   void record_painting(bool erase_answer = true) {
     set_hook([this, erase_answer](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
@@ -204,9 +210,7 @@ TEST_F(Painting, AHugeControlHasPixelsOnlyForWhatShowsOfIt) {
       02 00 4F 00 4B 00  # text "OK"
       00 00        # no creation data
   )");
-  std::ofstream(machine_.drive_c() / "huge.vrs", std::ios::binary)
-      .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-  HMODULE module = LoadLibraryExW(u"c:\\huge.vrs", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  HMODULE module = ResourceModule("huge.vrs", image);
   ASSERT_NE(module, nullptr);
   HWND dialog = CreateDialogParamW(module, MAKEINTRESOURCEW(1), nullptr, nullptr, 0);
   ASSERT_NE(dialog, nullptr);
@@ -267,9 +271,7 @@ TEST_F(Painting, AHugeScrollBarPaintsAtTheCostOfAScreen) {
       00 00        # no text
       00 00        # no creation data
   )");
-  std::ofstream(machine_.drive_c() / "bar.vrs", std::ios::binary)
-      .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-  HMODULE module = LoadLibraryExW(u"c:\\bar.vrs", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  HMODULE module = ResourceModule("bar.vrs", image);
   ASSERT_NE(module, nullptr);
   const std::uint64_t before = ui::pixels_visited();
   vplat::reset_call_counts();

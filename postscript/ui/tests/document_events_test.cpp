@@ -80,10 +80,8 @@ class DocumentEventsTest : public UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    Install(TAMSUI_TEST_TAMSREND, u"tamsrend.dll");
+    InstallRenderingPlugIn();
     Install(TAMSUI_TEST_QELPK, u"qelpk32.dll");
-    std::ofstream(*vplat::map_path(std::u16string(vplat::kDriverDirectory) + u"\\OR7400QE.INI"))
-        << "[OEMFiles]\nOEMConfigFile1=tamsui.dll\nOEMDriverFile1=tamsrend.dll\n";
     printer_ = OpenPrinter();
     ASSERT_TRUE(pscommon::SetSupportJCL(printer_, 2));
     SetStorage(true);

@@ -70,9 +70,7 @@ class DocumentTabsTest : public SheetTest {
     SheetTest::SetUp();
     // The rendering plug-in beside the UI plug-in, as the package installs
     // them.
-    Install(TAMSUI_TEST_TAMSREND, u"tamsrend.dll");
-    std::ofstream(*vplat::map_path(std::u16string(vplat::kDriverDirectory) + u"\\OR7400QE.INI"))
-        << "[OEMFiles]\nOEMConfigFile1=tamsui.dll\nOEMDriverFile1=tamsrend.dll\n";
+    InstallRenderingPlugIn();
     ASSERT_TRUE(InitializePrinter());
   }
 

@@ -88,9 +88,7 @@ class InstalledUnitsTest : public SheetTest {
  protected:
   void SetUp() override {
     SheetTest::SetUp();
-    Install(TAMSUI_TEST_TAMSREND, u"tamsrend.dll");
-    std::ofstream(*vplat::map_path(std::u16string(vplat::kDriverDirectory) + u"\\OR7400QE.INI"))
-        << "[OEMFiles]\nOEMConfigFile1=tamsui.dll\nOEMDriverFile1=tamsrend.dll\n";
+    InstallRenderingPlugIn();
     ASSERT_TRUE(InitializePrinter());
     printer_ = OpenPrinter();
   }

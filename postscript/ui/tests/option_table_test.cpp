@@ -92,9 +92,7 @@ class OptionTableSheetTest : public SheetTest {
  protected:
   void SetUp() override {
     SheetTest::SetUp();
-    Install(TAMSUI_TEST_TAMSREND, u"tamsrend.dll");
-    std::ofstream(*vplat::map_path(std::u16string(vplat::kDriverDirectory) + u"\\OR7400QE.INI"))
-        << "[OEMFiles]\nOEMConfigFile1=tamsui.dll\nOEMDriverFile1=tamsrend.dll\n";
+    InstallRenderingPlugIn();
     ASSERT_TRUE(InitializePrinter());
     std::string error;
     ppd_ = vorl_test::read_ppd(TAMSUI_TEST_PPD, &error);

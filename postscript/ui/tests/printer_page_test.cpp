@@ -636,10 +636,8 @@ TEST_F(PrinterPageDeviceTest, TheDevicesOptionsAndAddressAreKeptOnOk) {
 // job's PostScript. Without the query the user is asked and answers No.
 TEST_F(PrinterPageDeviceTest, TheDevicesHardDiskLetsASecureJobBeKept) {
   using namespace std::string_literals;
-  Install(TAMSUI_TEST_TAMSREND, u"tamsrend.dll");
+  InstallRenderingPlugIn();
   Install(TAMSUI_TEST_QELPK, u"qelpk32.dll");
-  std::ofstream(*vplat::map_path(std::u16string(vplat::kDriverDirectory) + u"\\OR7400QE.INI"))
-      << "[OEMFiles]\nOEMConfigFile1=tamsui.dll\nOEMDriverFile1=tamsrend.dll\n";
   ASSERT_TRUE(pscommon::SetSupportJCL(printer_, 2));
   ASSERT_TRUE(store_->SetSecurePrintUserName(u"ann", PrinterDataSource::User));
   ASSERT_TRUE(store_->SetSecurePrintPin(u"4711", PrinterDataSource::User));

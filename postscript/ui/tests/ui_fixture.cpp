@@ -80,6 +80,12 @@ std::vector<std::string> UiTest::Calls() const {
 
 void UiTest::ClearCalls() const { std::filesystem::remove(*vplat::map_path(u"c:\\pshost-calls.log")); }
 
+void UiTest::InstallRenderingPlugIn() {
+  Install(TAMSUI_TEST_TAMSREND, u"tamsrend.dll");
+  std::ofstream(*vplat::map_path(std::u16string(vplat::kDriverDirectory) + u"\\OR7400QE.INI"))
+      << "[OEMFiles]\nOEMConfigFile1=tamsui.dll\nOEMDriverFile1=tamsrend.dll\n";
+}
+
 BOOL UiTest::InitializePrinter() {
   const auto event = HostEntry<PFN_DrvPrinterEvent>("DrvPrinterEvent");
   return event ? event(w(kPrinter), PRINTER_EVENT_INITIALIZE, 0, 0) : FALSE;

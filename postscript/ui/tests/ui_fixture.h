@@ -41,6 +41,9 @@ class UiTest : public pstest::PsModuleTest {
   // The spooler's step when a printer has been added: the driver's
   // DrvPrinterEvent with PRINTER_EVENT_INITIALIZE.
   BOOL InitializePrinter();
+  // The rendering plug-in beside the UI plug-in, both named in the driver's
+  // INI file, as the package installs them.
+  void InstallRenderingPlugIn();
   // A value of the printer's data: its type and bytes; type 0 when missing.
   std::pair<DWORD, std::vector<std::uint8_t>> PrinterData(const char16_t* name);
   DWORD PrinterDword(const char16_t* name);
