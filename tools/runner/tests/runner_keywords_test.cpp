@@ -39,6 +39,24 @@ class RunnerKeywordsTest : public runner_test::RunnerFixture {
   // administrator may.
   void TurnJobControlOff() { SetPrinterDword(u"OEMSupportJCL", 0); }
 
+  // Gives the printer the start time of a delayed job, which the sample
+  // model's printer does not take (its capabilities 0x33A70 lack 0x80),
+  // installing it first where the machine has none yet.
+  void TakeStartTime() {
+    std::string error;
+    const auto package = runner::read_package(options_.package, error);
+    ASSERT_TRUE(package) << error;
+    ASSERT_TRUE(vplat::open_machine(options_.machine, &error)) << error;
+    ASSERT_TRUE(runner::install_package(*package, error)) << error;
+    std::u16string name = u"Orvo 7400 PS";
+    PRINTER_DEFAULTSW administer{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &printer, &administer));
+    EXPECT_TRUE(pscommon::PrinterDataStore(printer).SetSupportCapability(0x33A70 | pscommon::kCapabilityDelayedPrint));
+    ClosePrinter(printer);
+    vplat::close_machine();
+  }
+
   // A DWORD of the printer's data in the machine, as its administrator
   // sets it.
   void SetPrinterDword(const char16_t* value_name, DWORD value) {
@@ -396,7 +414,7 @@ TEST_F(RunnerKeywordsTest, AStoredJobWhoseOutputCannotHoldItIsNeverPrinted) {
        "setting $JobType: Secure cannot stand with %OutputFormat EPS" + no_header},
       {"proof, archive", {"%OutputFormat=Archive", "$JobType=Proof"}, true, false, 2,
        "setting $JobType: Proof cannot stand with %OutputFormat Archive" + no_header},
-      {"delayed, EPS", {"$JobType=Delay", "$StartPrintTime=1200", "%OutputFormat=EPS"}, true, false, 2,
+      {"delayed, EPS", {"$JobType=Delay", "$StartPrintTime=3072", "%OutputFormat=EPS"}, true, false, 2,
        "setting $JobType: Delay cannot stand with %OutputFormat EPS" + no_header},
       {"configured secure, EPS", {"%OutputFormat=EPS"}, true, true, 1,
        "page 1: ending it failed: the driver said \"" + stored_in_file + "\" (error 50)\n"},
@@ -413,6 +431,9 @@ TEST_F(RunnerKeywordsTest, AStoredJobWhoseOutputCannotHoldItIsNeverPrinted) {
     options_.machine = dir_ / ("machine" + std::to_string(++machine));
     options_.package = c.configured ? dir_ / "configured.json" : fs::path(VORL_PS_PACKAGE);
     options_.settings = stored;
+    // A delayed job needs a printer that takes its start time.
+    if (std::find(c.settings.begin(), c.settings.end(), "$JobType=Delay") != c.settings.end()) TakeStartTime();
+    if (HasFatalFailure()) return;
     if (!c.job_control) {
       ASSERT_EQ(0, run()) << err_.str();
       vplat::close_machine();
@@ -517,6 +538,8 @@ TEST_F(RunnerKeywordsTest, EveryJobTheRenderingPlugInRefusesSaysWhy) {
     fs::remove(options_.output);
     if (c.direct) SetPrinterDword(u"OEMDisablePSFeatures", 1);
     if (c.no_job_control) TurnJobControlOff();
+    // A delayed job needs a printer that takes its start time.
+    if (std::find(c.settings.begin(), c.settings.end(), "$JobType=Delay") != c.settings.end()) TakeStartTime();
     if (HasFatalFailure()) return;
     options_.settings = c.settings;
     {
