@@ -453,15 +453,19 @@ std::vector<std::u16string> ListTexts(HWND combo) {
 // Delayed Print is offered only where the printer takes a start time: the
 // sample model's printer lists Normal, Secure Print and Proof Print. With
 // the start time, Delayed Print opens its dialog with the time picker, and
-// 07:06 chosen there is the start time in the printed job's header.
+// 07:06 chosen there is the start time in the printed job's header. That
+// delayed job's DEVMODE, opened once the printer takes no start time, shows
+// a normal job and is kept as one: nothing is held.
 TEST_F(StoredJobTest, DelayedPrintIsOfferedOnlyWhereThePrinterTakesAStartTime) {
-  for (const bool taken : {false, true}) {
+  for (const bool taken : {true, false}) {
     SCOPED_TRACE(taken ? "with a start time" : "without");
     SetStartTimeTaken(taken);
     std::vector<std::u16string> offered;
+    std::u16string shown;
     bool picker_shown = false;
     std::vector<Step> steps = {choose_tab(u"Papier/sortie"), [&](HWND frame) {
                                  offered = ListTexts(GetDlgItem(current_page(frame), 10902));
+                                 shown = ItemText(current_page(frame), 10902);
                                }};
     if (taken) {
       steps.push_back(ChooseOpening(10902, u"Delayed Print", [&](HWND d) {
@@ -475,15 +479,21 @@ TEST_F(StoredJobTest, DelayedPrintIsOfferedOnlyWhereThePrinterTakesAStartTime) {
       }));
     }
     steps.push_back(click_button(u"OK"));
-    EXPECT_EQ(CPSUI_OK, Document(steps));
+    // The second sheet opens on the delayed job's DEVMODE.
+    const std::vector<BYTE> delayed = devmode_;
+    EXPECT_EQ(CPSUI_OK, Document(steps, taken ? nullptr : &delayed));
     std::vector<std::u16string> expected = {u"Normal", u"Secure Print", u"Proof Print"};
     if (taken) expected.push_back(u"Delayed Print");
     EXPECT_EQ(offered, expected);
+    EXPECT_EQ(shown, u"Normal");
     EXPECT_EQ(picker_shown, taken);
     EXPECT_TRUE(vplat::message_boxes().empty());
-    if (!taken) continue;
     const std::string job = PrintWithSheetSettings();
     const std::string header = job.substr(0, job.find("%!PS"));
+    if (!taken) {
+      EXPECT_EQ(header, "\x1b%-12345X@PJL ENTER LANGUAGE=POSTSCRIPT\r\n");
+      continue;
+    }
     EXPECT_TRUE(std::regex_search(header, std::regex("@PJL SET JOBATTR=\"@PRTM=\\d{4}:\\d\\d:\\d\\d:07:06\"\r\n")))
         << header;
     if (vplat::testing::HaveGhostscript()) EXPECT_GT(RenderFirstPage(PostScriptPart(job), "delayed_job_07_06").first, 0);
