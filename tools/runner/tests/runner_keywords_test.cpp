@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "ps_host.h"
+#include "ps_render.h"
 #include "pscommon/devmode/devmode_values.h"
 #include "pscommon/devmode/private_devmode.h"
 #include "pshost/core/settings.h"
@@ -659,18 +660,12 @@ TEST_F(RunnerKeywordsTest, AStoredJobTextOrTimeTheSheetRefusesIsRefusedNamingIts
       << header;
   EXPECT_EQ(std::string::npos, header.find("123456789012"));
   if (!vplat::testing::HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed: nothing was rendered";
-  const fs::path pages = fs::path(VORL_RUNNER_TEST_PICTURES) / "secure_job_longest_texts";
-  fs::remove_all(pages);
-  fs::create_directories(pages);
-  std::ofstream(pages / "job.ps", std::ios::binary) << runner_test::postscript_of(output());
-  std::string said;
-  EXPECT_EQ(0, vplat::testing::RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r30 -sOutputFile=" +
-                                              (pages / "page-%d.png").string() + " " + (pages / "job.ps").string(),
-                                          said));
-  EXPECT_EQ("", said);
+  std::string error;
+  const auto pages = vorl_test::render_ps(runner_test::postscript_of(output()),
+                                          fs::path(VORL_RUNNER_TEST_PICTURES) / "secure_job_longest_texts", 30, &error);
   // The sample's two collated copies of three pages, two-sided.
-  EXPECT_TRUE(fs::exists(pages / "page-7.png"));
-  EXPECT_FALSE(fs::exists(pages / "page-8.png"));
+  ASSERT_EQ(7u, pages.size()) << error;
+  EXPECT_GT(pages[0].coloured, 0);
 }
 
 // Delayed Print waits for its start time in the printer: it is taken only
@@ -719,16 +714,11 @@ TEST_F(RunnerKeywordsTest, ADelayedJobIsTakenOnlyWhereThePrinterTakesAStartTime)
                                                   "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n")))
       << header;
   if (!vplat::testing::HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed: nothing was rendered";
-  const fs::path pages = fs::path(VORL_RUNNER_TEST_PICTURES) / "delayed_job_07_06";
-  fs::remove_all(pages);
-  fs::create_directories(pages);
-  std::ofstream(pages / "job.ps", std::ios::binary) << runner_test::postscript_of(output());
-  std::string said;
-  EXPECT_EQ(0, vplat::testing::RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r30 -sOutputFile=" +
-                                              (pages / "page-%d.png").string() + " " + (pages / "job.ps").string(),
-                                          said));
-  EXPECT_EQ("", said);
-  EXPECT_TRUE(fs::exists(pages / "page-7.png"));
+  std::string error;
+  const auto pages = vorl_test::render_ps(runner_test::postscript_of(output()),
+                                          fs::path(VORL_RUNNER_TEST_PICTURES) / "delayed_job_07_06", 30, &error);
+  ASSERT_EQ(7u, pages.size()) << error;
+  EXPECT_GT(pages[0].coloured, 0);
 }
 
 }  // namespace
