@@ -5,7 +5,6 @@
 // runner all read these rows, so that no road takes what the sheet refuses.
 #pragma once
 
-#include <span>
 #include <string_view>
 
 #include "pscommon/devmode/devmode_values.h"
