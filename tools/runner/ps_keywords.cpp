@@ -126,7 +126,7 @@ bool stored_job_text_taken(const std::string& name, const std::u16string& text, 
 // A stored job's choices as the sheet offers and takes them: Delayed Print
 // only on a printer that takes a start time, the start time (hour x 256 +
 // minute) from 00:00 to 23:59, and the user and document name by their
-// rules (the PIN is checked where it is read). False with why.
+// rules (the PIN where it is read). False with why.
 bool stored_job_choice_taken(HANDLE printer, WORD printer_type, const std::string& name, const SettingValue& value,
                              std::string& error) {
   if (name == "$JobType") {
@@ -148,10 +148,36 @@ bool stored_job_choice_taken(HANDLE printer, WORD printer_type, const std::strin
   return true;
 }
 
+// The stored job's PIN, read once (from standard input or a file) and
+// checked by its rule before anything is kept; its characters are wiped
+// when it goes.
+class Pin {
+ public:
+  Pin() = default;
+  Pin(const Pin&) = delete;
+  Pin& operator=(const Pin&) = delete;
+  ~Pin() { wipe(text_); }
+
+  bool read(const std::string& name, const SettingValue& value, WORD printer_type, std::string& error) {
+    auto secret = secret_value(name, value, error);
+    if (!secret) return false;
+    text_ = vplat::from_utf8(*secret);
+    wipe(*secret);
+    if (!stored_job_text_taken(name, text_, printer_type, error)) return false;
+    if (text_.size() < kSecretChars) return true;
+    error = "setting " + name + ": at most " + std::to_string(kSecretChars - 1) + " characters";
+    return false;
+  }
+  const std::u16string& text() const { return text_; }
+
+ private:
+  std::u16string text_;
+};
+
 // A keyword of the printer's data, written for the user as the plug-in's
-// sheet writes it.
-bool set_printer_data(HANDLE printer, WORD printer_type, Kept kept, const std::string& name,
-                      const SettingValue& value, std::string& error, bool& machine_failed) {
+// sheet writes it (the PIN as read).
+bool set_printer_data(HANDLE printer, Kept kept, const std::string& name, const SettingValue& value,
+                      const std::u16string& pin, std::string& error, bool& machine_failed) {
   const pscommon::PrinterDataStore store(printer);
   const std::string text = text_of_value(value);
   bool ok = false;
@@ -170,18 +196,6 @@ bool set_printer_data(HANDLE printer, WORD printer_type, Kept kept, const std::s
       ok = store.SetMailNotifyEnabled(text == "True", PrinterDataSource::User);
       break;
     case Kept::password: {
-      auto secret = secret_value(name, value, error);
-      if (!secret) return false;
-      std::u16string pin = vplat::from_utf8(*secret);
-      wipe(*secret);
-      if (!stored_job_text_taken(name, pin, printer_type, error)) {
-        wipe(pin);
-        return false;
-      }
-      if (pin.size() >= kSecretChars) {
-        error = "setting " + name + ": at most " + std::to_string(kSecretChars - 1) + " characters";
-        return false;
-      }
       // A printer that reads its PINs scrambled gets the scrambled form.
       WCHAR stored[kSecretChars] = {};
       if (store.HasCapability(pscommon::kCapabilityScrambledSecrets)) {
@@ -190,7 +204,6 @@ bool set_printer_data(HANDLE printer, WORD printer_type, Kept kept, const std::s
       } else {
         ok = store.SetSecurePrintPin(pin.c_str(), PrinterDataSource::User);
       }
-      wipe(pin);
       std::fill(std::begin(stored), std::end(stored), u'\0');
       break;
     }
@@ -689,15 +702,18 @@ bool apply_feature_keywords(const Package& p, const std::map<std::string, Settin
   if (!pscommon::GetPrinterType(h, &printer_type)) printer_type = 0;
   // What the sheet would not take is refused before anything is kept for
   // the printer's user.
-  for (const auto& [keyword, value] : keywords)
+  Pin pin;
+  for (const auto& [keyword, value] : keywords) {
     if (!stored_job_choice_taken(h, printer_type, keyword, value, error)) return false;
+    if (kept_in_printer_data(keyword) == Kept::password && !pin.read(keyword, value, printer_type, error)) return false;
+  }
   for (const auto& [keyword, value] : keywords) {
     if (keyword.empty()) continue;
     if (keyword[0] == '$') {
       given.push_back({keyword, text_of_value(value), nullptr, {}});
       const Kept kept = kept_in_printer_data(keyword);
       const bool ok = kept != Kept::none
-                          ? set_printer_data(h, printer_type, kept, keyword, value, error, machine_failed)
+                          ? set_printer_data(h, kept, keyword, value, pin.text(), error, machine_failed)
                           : set_private(pscommon::FindPrivateDevmode(devmode), keyword, value, error);
       if (!ok) return false;
       continue;

@@ -633,8 +633,8 @@ TEST_F(RunnerKeywordsTest, AStoredJobTextOrTimeTheSheetRefusesIsRefusedNamingIts
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.setting);
-    // The user's text beside the refused one is not kept either.
-    options_.settings = {"$JobType=Secure", "$StoredJobUserId=bob", c.setting};
+    // The user's texts beside the refused one are not kept either.
+    options_.settings = {"$JobType=Secure", "$MailAddress=bob@example.org", "$StoredJobUserId=bob", c.setting};
     EXPECT_EQ(2, run());
     EXPECT_EQ("vorl-print: setting " + c.said + "\n", err_.str());
     EXPECT_EQ(std::string::npos, err_.str().find("abcd"));
@@ -645,6 +645,18 @@ TEST_F(RunnerKeywordsTest, AStoredJobTextOrTimeTheSheetRefusesIsRefusedNamingIts
   options_.settings = {"$JobType=Secure"};
   ASSERT_EQ(0, run()) << err_.str();
   EXPECT_EQ(first, Header());
+  vplat::close_machine();
+  // Nor is the mail address given beside them anywhere in the machine.
+  const std::string mail = "bob@example.org";
+  std::string wide_mail;
+  for (const char c : mail) wide_mail += std::string{c, '\0'};
+  for (const auto& e : fs::recursive_directory_iterator(options_.machine)) {
+    if (!e.is_regular_file()) continue;
+    const std::string bytes = file_bytes(e.path());
+    EXPECT_EQ(std::string::npos, bytes.find(wide_mail)) << e.path();
+    EXPECT_EQ(std::string::npos, bytes.find(mail)) << e.path();
+  }
+  fs::remove(options_.output);
   // The longest the sheet takes: 8 characters of user, 12 digits of PIN,
   // 12 characters of document name, held whole.
   options_.settings = {"$JobType=Secure", "$StoredJobUserId=Ann-Lee8", pin_file("twelve", "123456789012"),
