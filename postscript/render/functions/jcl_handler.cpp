@@ -71,6 +71,16 @@ HRESULT JclHandler::OnJobHeader() {
     return Refuse(E_ACCESSDENIED,
                   delayed ? pscommon::message::kNoJobControlDelayRefusal : pscommon::message::kNoJobControlRefusal);
   }
+  if (fault == JobKindFault::NoStartTime && !NormalAllowedByUser()) {
+    PS_LOG(Error, kContext, "Delayed job for a printer that takes no start time: the job is not printed.\n");
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return Refuse(E_ACCESSDENIED, pscommon::message::kNoStartTimeRefusal);
+  }
+  if (fault == JobKindFault::BadStartTime && !NormalAllowedByUser()) {
+    PS_LOG(Error, kContext, "The delayed job's start time is no time of day: the job is not printed.\n");
+    SetLastError(ERROR_INVALID_DATA);
+    return Refuse(E_INVALIDARG, pscommon::message::kBadStartTimeRefusal);
+  }
   if (fault == JobKindFault::Unreadable) {
     PS_LOG(Error, kContext, "The job type cannot be read: the job is not printed.\n");
     return Refuse(E_OUTOFMEMORY);

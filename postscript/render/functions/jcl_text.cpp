@@ -8,6 +8,7 @@
 
 #include "drivershared/pjl_safe_text.h"
 #include "pscommon/hostdata/host_data.h"
+#include "pscommon/job/stored_job_rules.h"
 #include "pscommon/jobcontrol/vigil_record.h"
 #include "pscommon/module/module.h"
 #include "vplat/kernel/clock.h"
@@ -177,6 +178,17 @@ StoredJobKind GetStoredJobKind(const pscommon::JclContext& context, JobKindFault
   else if (type == "Proof") kind = StoredJobKind::Proof;
   else if (type == "Delay") kind = StoredJobKind::Delayed;
   if (kind == StoredJobKind::Normal) return kind;
+  if (kind == StoredJobKind::Delayed && context.Values()) {
+    switch (pscommon::CheckDelayedJob(context.Store(), *context.Values())) {
+      case pscommon::DelayedJobFault::None: break;
+      case pscommon::DelayedJobFault::NoStartTime:
+        if (fault) *fault = JobKindFault::NoStartTime;
+        return StoredJobKind::Normal;
+      case pscommon::DelayedJobFault::BadStartTime:
+        if (fault) *fault = JobKindFault::BadStartTime;
+        return StoredJobKind::Normal;
+    }
+  }
   const bool stored = pscommon::IsStorageInstalled(context.Store().Printer(), context.PrivatePart());
   const bool named = !(kind == StoredJobKind::Secure || kind == StoredJobKind::Proof) ||
                      !context.Job().GetString(JobItem::StoredJobUser).empty();

@@ -26,6 +26,10 @@ enum class JobKindFault : int {
   NoJobControl = 3,
   // The same for a delayed job.
   NoJobControlDelayed = 5,
+  // A delayed job for a printer that takes no start time, or whose start
+  // time is no time of day: it would wait for a time nobody chose.
+  NoStartTime = 6,
+  BadStartTime = 7,
 };
 
 // The job's kind as the printer can take it; `fault`, when given, says why

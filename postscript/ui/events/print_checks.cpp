@@ -1,6 +1,8 @@
 // The checks at a document's start: a stored job needs a user name, a
-// storage device and, to be held, a printer that takes job control, or the
-// user's word that it may print as a normal job.
+// storage device and, to be held, a printer that takes job control (a
+// delayed one a printer that takes its start time), or the user's word that
+// it may print as a normal job; a delayed job's start time must be a time
+// of day.
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -10,6 +12,7 @@
 #include "events/doc_event_context.h"
 #include "pscommon/devmode/devmode_values.h"
 #include "pscommon/hostdata/host_data.h"
+#include "pscommon/job/stored_job_rules.h"
 #include "pscommon/jobcontrol/jcl_context.h"
 #include "pscommon/log/log.h"
 #include "vplat/gdi.h"
@@ -85,6 +88,20 @@ bool CheckJobTypeBeforePrint(DocEventContext& context, HWND owner) {
   text.back() = 0;
   const std::string_view type(text.data());
   if (type.empty() || type == "Normal") return true;
+  if (type == "Delay") {
+    switch (pscommon::CheckDelayedJob(context.store, values)) {
+      case pscommon::DelayedJobFault::None: break;
+      // Held for a time nobody could choose, the job would wait until
+      // midnight.
+      case pscommon::DelayedJobFault::NoStartTime:
+        return AskNormalPrint(context, owner, values, res::kNoStartTimeQuestion, res::kNoStartTimeRefusal);
+      case pscommon::DelayedJobFault::BadStartTime:
+        PS_LOG(Error, kContext, "The delayed job's start time is no time of day: the job is not printed.");
+        ShowResourceMessage(owner, ResourceText(res::kBadStartTimeRefusal), MB_ICONWARNING);
+        SetLastError(ERROR_INVALID_DATA);
+        return false;
+    }
+  }
   if ((type == "Secure" || type == "Proof") && !HasStoredJobUser(context) &&
       !AskNormalPrint(context, owner, values, res::kNoStoredJobUserQuestion, res::kNoStoredJobUserRefusal))
     return false;

@@ -6,6 +6,7 @@
 #include "features/feature_model.h"
 #include "pages/controls.h"
 #include "pages/tab_dialogs.h"
+#include "pscommon/job/stored_job_rules.h"
 #include "vplat/user/commctrl.h"
 
 namespace tamsui {
@@ -23,11 +24,19 @@ constexpr UINT kJobTurnsNormalMessage = 23145;
 
 bool Is(const char* a, const char* b) { return a && b && std::string_view(a) == b; }
 
+// The rows of the texts the dialogs' edit boxes take, read by every road
+// that sets them.
+constexpr const pscommon::StoredJobText& kUserIdText = *pscommon::FindStoredJobText("$StoredJobUserId");
+constexpr const pscommon::StoredJobText& kPasswordText = *pscommon::FindStoredJobText("$StoredJobPassword");
+constexpr const pscommon::StoredJobText& kDocumentNameText = *pscommon::FindStoredJobText("$DocumentName");
+static_assert(kUserIdText.rule.id == kUserIdEdit && kPasswordText.rule.id == kPasswordEdit &&
+              kDocumentNameText.rule.id == kDocumentNameEdit);
+
 class StoredJobUserIdEdit : public EditControl {
  public:
   StoredJobUserIdEdit(HWND dialog)
       : EditControl({"$StoredJobUserId", kUserIdEdit, kUserIdLabel, control_flag::kKeepEnabled}, dialog, 0,
-                    FieldRule{kUserIdEdit, 0, 0xC0003, 0, 1, 8}, false) {}
+                    kUserIdText.rule, kUserIdText.strict) {}
 
  protected:
   void ShowEmptyMessage() override { ShowRuleMessage(kEmptyUserIdMessage); }
@@ -38,7 +47,7 @@ class StoredJobPasswordEdit : public EditControl {
  public:
   StoredJobPasswordEdit(HWND dialog)
       : EditControl({"$StoredJobPassword", kPasswordEdit, kPasswordLabel, control_flag::kKeepEnabled}, dialog, 0,
-                    FieldRule{kPasswordEdit, 0, 0x1, 0, 0, 12}, true) {}
+                    kPasswordText.rule, kPasswordText.strict) {}
 
   void RefreshState() override {
     if (FeatureState() == feature_state::kHidden) return;
@@ -66,7 +75,7 @@ class DocumentNameEdit : public EditControl {
  public:
   DocumentNameEdit(HWND dialog)
       : EditControl({"$DocumentName", kDocumentNameEdit, kDocumentNameLabel, control_flag::kKeepEnabled}, dialog, 0,
-                    FieldRule{kDocumentNameEdit, 0, 0x3, 0, 0, 12}, false) {}
+                    kDocumentNameText.rule, kDocumentNameText.strict) {}
 
   void RefreshState() override {
     if (FeatureState() != feature_state::kHidden) EnableWindow(control_, !IsAutomatic());

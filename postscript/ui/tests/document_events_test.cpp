@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,7 +86,16 @@ class DocumentEventsTest : public UiTest {
     printer_ = OpenPrinter();
     ASSERT_TRUE(pscommon::SetSupportJCL(printer_, 2));
     SetStorage(true);
+    SetStartTimeTaken(true);
     vplat::clear_message_boxes();
+  }
+
+  // The sample model's capabilities, with or without the start time of a
+  // delayed job.
+  void SetStartTimeTaken(bool taken) {
+    constexpr DWORD kSampleCapabilities = 0x33A70;
+    ASSERT_TRUE(pscommon::PrinterDataStore(printer_).SetSupportCapability(
+        kSampleCapabilities | (taken ? pscommon::kCapabilityDelayedPrint : 0)));
   }
 
   void SetStorage(bool installed) {
@@ -274,6 +284,70 @@ TEST_F(DocumentEventsTest, AStoredJobThatCannotBeKeptAsksTheUserAndPrintsOnlyOnY
     if (std::string_view(c.what) == "secure, no user, Yes" && vplat::testing::HaveGhostscript())
       EXPECT_EQ(RenderPages(job, "secure_job_printed_normally"), 4);  // two collated copies of two pages
   }
+}
+
+const std::u16string kNoStartTimeQuestion =
+    u"L’impression différée n’est pas disponible lorsque l’imprimante ne prend pas en charge d’heure de début.\nLe "
+    u"type de travail va être changé en impression normale. Souhaitez-vous encore imprimer?";
+const std::u16string kNoStartTimeRefusal =
+    u"L’impression différée n’est pas disponible lorsque l’imprimante ne prend pas en charge d’heure de début. "
+    u"L’impression est annulée.";
+const std::u16string kBadStartTimeRefusal =
+    u"L’heure de début de l’impression différée n’est pas une heure de la journée (00:00 à 23:59). L’impression "
+    u"est annulée.";
+
+// An application's DEVMODE asking for a delayed job that the printer could
+// not start at a time the user chose: the printer takes no start time (the
+// user is asked whether to print it as a normal job, No by default; an
+// administrator's job type leaves no choice), or the start time is no time
+// of the day. Where the printer takes it, 07:06 is the header's start time.
+TEST_F(DocumentEventsTest, ADelayedJobWithoutATimeThePrinterTakesIsRefusedAtTheStart) {
+  const struct {
+    const char* what;
+    bool start_time_taken;
+    WORD start;
+    bool configured;
+    int answer;
+    std::u16string shown;
+    std::string header;  // empty: nothing printed
+  } cases[] = {
+      {"no start time, nobody answers", false, 7 * 256 + 6, false, 0, kNoStartTimeQuestion, ""},
+      {"no start time, Yes", false, 7 * 256 + 6, false, IDYES, kNoStartTimeQuestion,
+       kUel + "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n"},
+      {"no start time, set by the administrator", false, 7 * 256 + 6, true, IDYES, kNoStartTimeRefusal, ""},
+      {"minute 60", true, 60, false, IDYES, kBadStartTimeRefusal, ""},
+      {"23:60", true, 23 * 256 + 60, false, IDYES, kBadStartTimeRefusal, ""},
+      {"07:06", true, 7 * 256 + 6, false, IDNO, u"", "@PRTM="},
+  };
+  const auto cfg = *vplat::map_path(std::u16string(vplat::kDriverDirectory) + u"\\tamsfr.cfg");
+  ASSERT_TRUE(pscommon::SetSupportJCL(printer_, 3));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetStartTimeTaken(c.start_time_taken);
+    if (c.configured) std::ofstream(cfg) << "[DEFAULT]\n$JobType=Delay\n";
+    else std::filesystem::remove(cfg);
+    std::vector<std::uint8_t> devmode = JobDevmode("Delay");
+    pscommon::DevmodeValues values(pscommon::FindPrivateDevmode(devmode), nullptr, nullptr);
+    ASSERT_TRUE(values.Set("$StartPrintTime", KeywordValueType::Word, &c.start));
+    vplat::clear_message_boxes();
+    vplat::answer_message_boxes({c.answer});
+    const std::string job = Print(devmode);
+    if (c.shown.empty()) EXPECT_TRUE(BoxTexts().empty());
+    else EXPECT_EQ(BoxTexts(), std::vector<std::u16string>{c.shown});
+    if (c.header.empty()) {
+      EXPECT_EQ(job, "");
+      continue;
+    }
+    const std::string header = job.substr(0, job.find("%!PS"));
+    if (c.header == "@PRTM=") {
+      EXPECT_TRUE(std::regex_search(header, std::regex("@PJL SET JOBATTR=\"@PRTM=\\d{4}:\\d\\d:\\d\\d:07:06\"\r\n")))
+          << header;
+      if (vplat::testing::HaveGhostscript()) EXPECT_EQ(RenderPages(job, "delayed_job_at_07_06"), 2);
+    } else {
+      EXPECT_EQ(header, c.header);
+    }
+  }
+  std::filesystem::remove(cfg);
 }
 
 // Settings of a job that cannot be copied when the DC is made or reset are

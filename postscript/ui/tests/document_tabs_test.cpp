@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 
 #include "ps_host.h"
@@ -335,14 +336,23 @@ Step ChooseOpening(int id, const char16_t* option, const vplat::ui::ModalScript&
   };
 }
 
-// A printer with its hard disk installed, where jobs may be stored.
+// A printer with its hard disk installed, where jobs may be stored, that
+// takes a delayed job's start time.
 class StoredJobTest : public DocumentTabsTest {
  protected:
   void SetUp() override {
     DocumentTabsTest::SetUp();
     using namespace std::string_literals;
     InstallOptions("Option2\0True\0\n\0"s);
+    SetStartTimeTaken(true);
     vplat::clear_message_boxes();
+  }
+
+  // The sample model's capabilities, with or without the start time.
+  void SetStartTimeTaken(bool taken) {
+    constexpr DWORD kSampleCapabilities = 0x33A70;
+    ASSERT_TRUE(pscommon::PrinterDataStore(OpenPrinter()).SetSupportCapability(
+        kSampleCapabilities | (taken ? pscommon::kCapabilityDelayedPrint : 0)));
   }
 };
 
@@ -438,6 +448,56 @@ std::vector<std::u16string> ListTexts(HWND combo) {
     out.push_back(text);
   }
   return out;
+}
+
+// Delayed Print is offered only where the printer takes a start time: the
+// sample model's printer lists Normal, Secure Print and Proof Print. With
+// the start time, Delayed Print opens its dialog with the time picker, and
+// 07:06 chosen there is the start time in the printed job's header. That
+// delayed job's DEVMODE, opened once the printer takes no start time, shows
+// a normal job and is kept as one: nothing is held.
+TEST_F(StoredJobTest, DelayedPrintIsOfferedOnlyWhereThePrinterTakesAStartTime) {
+  for (const bool taken : {true, false}) {
+    SCOPED_TRACE(taken ? "with a start time" : "without");
+    SetStartTimeTaken(taken);
+    std::vector<std::u16string> offered;
+    std::u16string shown;
+    bool picker_shown = false;
+    std::vector<Step> steps = {choose_tab(u"Papier/sortie"), [&](HWND frame) {
+                                 offered = ListTexts(GetDlgItem(current_page(frame), 10902));
+                                 shown = ItemText(current_page(frame), 10902);
+                               }};
+    if (taken) {
+      steps.push_back(ChooseOpening(10902, u"Delayed Print", [&](HWND d) {
+        if (vplat::ui::dialog_template_id(d) != 11102) return false;
+        const HWND picker = GetDlgItem(d, 11112);
+        picker_shown = IsWindowVisible(picker) && IsWindowEnabled(picker);
+        vplat::ui::type(picker, u"0706");
+        SavePicture("delayed_print_dialog_07_06.png")(d);
+        vplat::ui::click(GetDlgItem(d, 10000));
+        return true;
+      }));
+    }
+    steps.push_back(click_button(u"OK"));
+    // The second sheet opens on the delayed job's DEVMODE.
+    const std::vector<BYTE> delayed = devmode_;
+    EXPECT_EQ(CPSUI_OK, Document(steps, taken ? nullptr : &delayed));
+    std::vector<std::u16string> expected = {u"Normal", u"Secure Print", u"Proof Print"};
+    if (taken) expected.push_back(u"Delayed Print");
+    EXPECT_EQ(offered, expected);
+    EXPECT_EQ(shown, u"Normal");
+    EXPECT_EQ(picker_shown, taken);
+    EXPECT_TRUE(vplat::message_boxes().empty());
+    const std::string job = PrintWithSheetSettings();
+    const std::string header = job.substr(0, job.find("%!PS"));
+    if (!taken) {
+      EXPECT_EQ(header, "\x1b%-12345X@PJL ENTER LANGUAGE=POSTSCRIPT\r\n");
+      continue;
+    }
+    EXPECT_TRUE(std::regex_search(header, std::regex("@PJL SET JOBATTR=\"@PRTM=\\d{4}:\\d\\d:\\d\\d:07:06\"\r\n")))
+        << header;
+    if (vplat::testing::HaveGhostscript()) EXPECT_GT(RenderFirstPage(PostScriptPart(job), "delayed_job_07_06").first, 0);
+  }
 }
 
 // A printer with a finisher, which staples and punches.

@@ -1,0 +1,62 @@
+// What a stored job (secure, proof or delayed print) takes, as the sheet's
+// stored-job dialogs take it: the texts and the rule each one's edit box
+// checks, the start time, and the job types a printer offers. The sheet,
+// the checks at a document's start, the rendering plug-in and the print
+// runner all read these rows, so that no road takes what the sheet refuses.
+#pragma once
+
+#include <string_view>
+
+#include "pscommon/devmode/devmode_values.h"
+#include "pscommon/printerdata/printer_data_store.h"
+#include "pscommon/text/field_text.h"
+#include "vplat/windows.h"
+
+namespace pscommon {
+
+// A text of a stored job and the rule of the dialog's edit box it is typed
+// into: the rule's id is that edit box, the id the model's rule adjustments
+// (printer function 1004) name. A `strict` edit undoes a keystroke that
+// puts a character outside the rule's classes.
+struct StoredJobText {
+  std::string_view keyword;
+  FieldRuleRecord rule;
+  bool strict;
+};
+
+// The user id takes 1 to 8 characters, not blanks alone; the PIN up to 12
+// digits; the typed document name up to 12 characters. The model's table
+// may replace a rule (the sample model's refuses the double quote).
+inline constexpr StoredJobText kStoredJobTexts[] = {
+    {"$StoredJobUserId", {11104, 0, kRuleEmptyRefused | kRuleBlanksRefused | kClassPrintable | kClassDigit, 0, 1, 8},
+     false},
+    {"$StoredJobPassword", {11106, 0, kClassDigit, 0, 0, 12}, true},
+    {"$DocumentName", {11110, 0, kClassPrintable | kClassDigit, 0, 0, 12}, false},
+};
+
+constexpr const StoredJobText* FindStoredJobText(std::string_view keyword) {
+  for (const StoredJobText& text : kStoredJobTexts)
+    if (text.keyword == keyword) return &text;
+  return nullptr;
+}
+
+// The rule of a stored job's text for the printer model `printer_type`:
+// the row's rule with the model's adjustment merged in. False for a
+// keyword that has no row.
+[[nodiscard]] bool StoredJobTextRule(std::string_view keyword, WORD printer_type, FieldRuleRecord* rule);
+
+// A delayed job's start time: hour x 256 + minute, from 00:00 to 23:59.
+inline constexpr DWORD kLatestStartTime = 23 * 256 + 59;
+constexpr bool IsStartTime(DWORD value) { return value <= kLatestStartTime && (value & 0xFF) <= 59; }
+
+// Whether the printer offers the job type ("$JobType" option): a delayed
+// job only on a printer that takes a start time.
+bool OffersJobType(const PrinterDataDefaults& store, std::string_view type);
+
+// Why a delayed job cannot be started as it asks: the printer takes no
+// start time, or the job's start time is no time of day. A start time that
+// cannot be read is no fault here: the job header then names none.
+enum class DelayedJobFault { None, NoStartTime, BadStartTime };
+DelayedJobFault CheckDelayedJob(const PrinterDataDefaults& store, DevmodeValues& values);
+
+}  // namespace pscommon
