@@ -243,6 +243,19 @@ void PrintFixture::SetChunked(const std::u16string& name, const Bytes& blob) {
             Bytes(blob.begin() + static_cast<long>(i), blob.begin() + static_cast<long>(std::min(blob.size(), i + 768))));
 }
 
+Bytes PrintFixture::StoreFaxDestinations(const std::vector<std::string>& numbers) {
+  Bytes list = {0x44, 0, 0x46, 0, 0x41, 0, 0x58, 0, 0x30, 0, 0x30, 0, 0x31, 0, 0, 0};
+  list.push_back(static_cast<std::uint8_t>(numbers.size()));
+  list.resize(1442 + numbers.size() * 742, 0);
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    std::uint8_t* e = list.data() + 1442 + 742 * i;
+    e[0] = 1;
+    for (std::size_t k = 0; k < numbers[i].size(); ++k) e[2 + 2 * k] = static_cast<std::uint8_t>(numbers[i][k]);
+  }
+  SetChunked(u"FaxSendList", list);
+  return list;
+}
+
 void PrintFixture::TraceOn() {
   std::ofstream(*vplat::map_path(InDriverDirectory(u"vorl.cfg"))) << "[DEFAULT]\r\nLog=0x3\r\n";
 }

@@ -77,6 +77,10 @@ class PrintFixture : public ::testing::Test {
   // data ("<name>Size" and chunks of 768 bytes "<name>1", "<name>2", ...).
   void SetData(const char16_t* name, DWORD type, const Bytes& bytes);
   void SetChunked(const std::u16string& name, const Bytes& blob);
+  // Stores a fax destination list in the printer's data, one entry per
+  // number, each sent as it is ("DFAX001", the count, the 1442-byte header,
+  // entries of 742 bytes: kind 1 at 0, the number at 2); the list.
+  Bytes StoreFaxDestinations(const std::vector<std::string>& numbers);
   // Turns the trace log of the driver's DLLs on (entry and exit lines).
   void TraceOn();
   // The contents of a file of the machine; empty when it is missing.
