@@ -206,6 +206,18 @@ class RunnerPsSheetTableTest : public runner_test::InstalledPrinterFixture {
     return Print({}, dir_ / "sheet.devmode");
   }
 
+  // Renders the jobs' PostScript with Ghostscript into `pictures`: two
+  // inked pages of each job, or its booklet's two sides. Skips the test
+  // where Ghostscript is missing.
+  static void RenderTwoPagesEach(const std::vector<std::string>& jobs, const fs::path& pictures) {
+    if (!vplat::testing::HaveGhostscript())
+      GTEST_SKIP() << "Ghostscript (gs) is not installed: the jobs were not rendered";
+    std::string error;
+    const auto pages = vorl_test::render_ps(jobs, pictures, 36, &error);
+    ASSERT_EQ(2 * jobs.size(), pages.size()) << error;
+    for (const vorl_test::PageInk& page : pages) EXPECT_GT(page.inked, 0);
+  }
+
   // The printer's installed option, as a job from the command line leaves
   // it (a refused job leaves it as it was).
   void Equip(const std::string& option) {
@@ -534,13 +546,7 @@ TEST_F(RunnerPsSheetTableTest, ABookletWithADuplexPrintsAsAskedOrIsRefusedSaying
     EXPECT_NE(std::string::npos, ps.find("%%BeginFeature: *ORSignature None\n"));
     jobs.push_back(ps);
   }
-  if (!vplat::testing::HaveGhostscript())
-    GTEST_SKIP() << "Ghostscript (gs) is not installed: the jobs were not rendered";
-  std::string error;
-  const auto pages = vorl_test::render_ps(jobs, pictures, 36, &error);
-  // Two pages of each job, or its booklet's two sides.
-  ASSERT_EQ(2 * jobs.size(), pages.size()) << error;
-  for (const vorl_test::PageInk& page : pages) EXPECT_GT(page.inked, 0);
+  RenderTwoPagesEach(jobs, pictures);
 }
 
 // The user's and the printer's stored defaults, Long Edge and the printer's
@@ -670,12 +676,7 @@ TEST_F(RunnerPsSheetTableTest, AnInstalledOptionIsMarkedOffWhateverTheUsersPrefe
       EXPECT_NE(std::string::npos, ps.find("%%BeginFeature: " + line + "\n")) << line;
     jobs.push_back(ps);
   }
-  if (!vplat::testing::HaveGhostscript())
-    GTEST_SKIP() << "Ghostscript (gs) is not installed: the jobs were not rendered";
-  std::string error;
-  const auto pages = vorl_test::render_ps(jobs, pictures, 36, &error);
-  ASSERT_EQ(2 * jobs.size(), pages.size()) << error;
-  for (const vorl_test::PageInk& page : pages) EXPECT_GT(page.inked, 0);
+  RenderTwoPagesEach(jobs, pictures);
 }
 
 // The scaling typed on the sheet's detailed settings, and an application's
