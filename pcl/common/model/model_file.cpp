@@ -265,7 +265,8 @@ PclStatus LoadModelDatabaseFiles(const WCHAR* path, ModelFile* model, ModelFile*
     std::memset(model, 0, sizeof(*model));
     std::memset(base, 0, sizeof(*base));
     // An empty model file is a damaged one.
-    if (damage && GetLastError() == ERROR_FILE_CORRUPT) *damage = {kSourceModelFile, std::u16string(p.substr(directory.size()))};
+    if (damage && GetLastError() == ERROR_FILE_CORRUPT)
+      *damage = {kSourceModelFile, std::u16string(p.substr(directory.size()))};
     return s == kPclOutOfMemory ? kPclOutOfMemory : kPclBadArgument;
   }
   s = LoadDatabase(std::move(bytes), length, model, base, damage,
