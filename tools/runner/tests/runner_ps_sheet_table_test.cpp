@@ -655,8 +655,11 @@ TEST_F(RunnerPsSheetTableTest, AnInstalledOptionIsMarkedOffWhateverTheUsersPrefe
       {"Option2=False", {}, {"*InputSlot Tray4", "*Duplex DuplexNoTumble", "*ORPunch LeftPort"}, "$JobType=Normal"},
   };
   std::vector<std::string> jobs;
-  for (const auto& c : cases) {
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
     SCOPED_TRACE(c.off);
+    // The sanitizer build, several times slower, takes every other row.
+    if (runner_test::kSanitized && i % 2 != 0) continue;
     ASSERT_EQ(0, Print(every_unit).code) << err_.str();
     const Printed off = Print({c.off});
     // The printer keeps the unit off: the next job prints the same.
