@@ -455,6 +455,20 @@ class HostFeatures {
     return true;
   }
 
+  // A unit the job marks on or off moves what the job's DEVMODE brought
+  // that the units now rule out, as open() moved it for the units the
+  // printer had: nobody chose it for the printer as it is now. The job's
+  // own choices stay, to be weighed against the printer by their names.
+  void resolve_stored(const std::vector<Given>& given) {
+    if (!installed_changed_) return;
+    std::vector<std::pair<const ph::HostFeature*, std::string>> own;
+    for (const Given& g : given)
+      if (g.feature && !g.feature->installable) own.emplace_back(g.feature, settings_->option(*g.feature));
+    if (!settings_->resolve_installed()) return;
+    document_changed_ = true;
+    for (const auto& [f, option] : own) settings_->set_option(*f, option);
+  }
+
   // The PPD's constraints over the options given: the first choice one rules
   // out, with the choices that rule it out; none when they all stand.
   struct Conflict {
@@ -733,6 +747,7 @@ bool apply_feature_keywords(const Package& p, const std::map<std::string, Settin
     }
     if (!set({keyword, text_of_value(value), f, text_of_value(value)})) return false;
   }
+  host.resolve_stored(given);
   if (const auto conflict = host.constrained(given); conflict.given) {
     std::string why;
     for (const ph::Choice& r : conflict.reasons)

@@ -1,6 +1,8 @@
 // The document sheet's three tabs, opened as an application opens the
 // sheet and driven as a user: what they show, and the choices made on them
-// in the job that the rendering plug-in writes and Ghostscript renders.
+// in the job that the rendering plug-in writes and Ghostscript renders. The
+// closed lists of both sheets and their dialogs, opened from the printers
+// folder, show their entries whole.
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include <regex>
 #include <set>
 
+#include "closed_lists.h"
 #include "ps_host.h"
 #include "ps_render.h"
 #include "pscommon/devmode/devmode_values.h"
@@ -551,6 +554,134 @@ TEST_F(FinisherTest, TheMixedSizeDialogOffersOnlyMixedFinishingWhileItIsOpen) {
   ASSERT_NE(plugin_context, nullptr);
   ASSERT_FALSE(active.empty());
   EXPECT_EQ(active.back(), plugin_context);
+}
+
+// A printer with every unit installed (the paper trays, the hard disk, the
+// duplex unit, the finisher with its 2/4-hole punch), so that each list of
+// the sheets offers all it can.
+class EveryUnitTest : public DocumentTabsTest {
+ protected:
+  void SetUp() override {
+    DocumentTabsTest::SetUp();
+    using namespace std::string_literals;
+    InstallOptions(
+        "Option1\0003TrayModule\0\nOption2\0True\0\nOption3\0True\0\nOROutputOptions\0Finisher2and4Holes\0\n\0"s);
+    vplat::clear_message_boxes();
+  }
+
+  // Looks at the closed lists of a page or dialog the first time it shows
+  // (a page by its tab, a dialog by its template): each entry shown whole in
+  // its box. The window is kept as a picture as it shows and with each list
+  // showing its longest entry, and each box that cuts an entry with that
+  // entry in it.
+  void Look(HWND window, HWND picture_of, const std::string& name) {
+    if (!looked_.insert(name).second) return;
+    const std::filesystem::path pictures = std::filesystem::path(TAMSUI_TEST_PICTURES) / "closed_lists";
+    std::filesystem::create_directories(pictures);
+    std::string error;
+    EXPECT_TRUE(vplat::ui::save_png(picture_of, pictures / (name + ".png"), &error)) << error;
+    std::set<int> cutting;
+    std::map<HWND, std::u16string> longest;
+    const auto look = [&](HWND combo, const std::u16string& entry, bool cut) {
+      if (entry.size() > longest[combo].size()) longest[combo] = entry;
+      const int list = GetDlgCtrlID(combo);
+      if (!cut || !cutting.insert(list).second) return;
+      std::string why;
+      EXPECT_TRUE(vplat::ui::save_png(combo, pictures / (name + "_" + std::to_string(list) + "_cut.png"), &why))
+          << why;
+    };
+    for (const std::string& cut : vplat::testing::cut_entries(window, look)) ADD_FAILURE() << name << ": " << cut;
+    if (longest.empty()) return;
+    std::map<HWND, LRESULT> chosen;
+    for (const auto& [combo, entry] : longest) {
+      chosen[combo] = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+      const LRESULT at =
+          SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(entry.c_str()));
+      SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
+    }
+    EXPECT_TRUE(vplat::ui::save_png(picture_of, pictures / (name + "_longest.png"), &error)) << error;
+    for (const auto& [combo, at] : chosen) SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
+  }
+
+  // Each tab of a sheet looked at.
+  Step EveryTab(const std::string& sheet) {
+    return [this, sheet](HWND frame) {
+      for (const std::u16string& title : tab_titles(frame)) {
+        choose_tab(title.c_str())(frame);
+        std::string name = sheet + "_";
+        for (const char c : vplat::to_utf8(title)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        Look(current_page(frame), frame, name);
+      }
+    };
+  }
+
+  // `open` run on the tab `title`, looking at the dialog `id` it opens, then
+  // leaving it with its Cancel button.
+  Step LookInto(const char16_t* title, int id, Step open) {
+    return [=, this](HWND frame) {
+      choose_tab(title)(frame);
+      bool opened = false;
+      vplat::ui::ScopedModalScript script([&](HWND d) {
+        if (vplat::ui::dialog_template_id(d) != id || opened) return false;
+        opened = true;
+        Look(d, d, std::to_string(id));
+        vplat::ui::click(GetDlgItem(d, 10001));
+        return true;
+      });
+      open(frame);
+      vplat::ui::pump();
+      EXPECT_TRUE(opened) << "the dialog " << id << " did not open";
+    };
+  }
+
+  std::set<std::string> looked_;
+};
+
+// Every closed list of the PostScript sheets, on every page of Printing
+// Preferences and of the printer's properties, for a printer that sends a
+// job owner and one that keeps job accounts, and in every dialog their
+// lists and buttons open, shows each of its entries whole.
+TEST_F(EveryUnitTest, NoClosedListOfTheSheetsCutsAnEntry) {
+  const std::u16string printer = kPrinter;
+  {
+    vplat::testing::SheetSteps steps({
+        EveryTab("preferences"),
+        LookInto(u"Papier/sortie", 11100, ChooseIn(10902, u"Secure Print")),
+        LookInto(u"Papier/sortie", 11102, ChooseIn(10902, u"Delayed Print")),
+        LookInto(u"Papier/sortie", 11200, ChooseIn(10915, u"Single (mixed sizes)")),
+        // A proof is one of several copies.
+        choose_tab(u"Paramètres détaillés"),
+        [](HWND frame) {
+          HWND page = current_page(frame);
+          HWND number = GetDlgItem(page, 1004);
+          EXPECT_TRUE(vplat::testing::choose_tree_item(page, "Copies: ") && vplat::ui::click(number));
+          SendMessageW(number, EM_SETSEL, 0, -1);
+          EXPECT_TRUE(vplat::ui::type(number, u"2") && vplat::ui::press(VK_TAB));
+        },
+        LookInto(u"Papier/sortie", 11101, ChooseIn(10902, u"Proof Print")),
+        click_button(u"Cancel"),
+    });
+    EXPECT_EQ(CPSUI_CANCEL, vplat::open_printing_preferences(nullptr, printer));
+  }
+  const pscommon::PrinterDataStore store(OpenPrinter());
+  constexpr DWORD kOwner = pscommon::kCapabilityJobOwner | pscommon::kCapabilityOwnerPassword;
+  for (const DWORD capabilities : {kOwner, kOwner | pscommon::kCapabilityJobAccountRecord}) {
+    ASSERT_TRUE(store.SetSupportCapability(capabilities | pscommon::kCapabilityStoredJobs));
+    std::vector<Step> steps = {EveryTab((capabilities & pscommon::kCapabilityJobAccountRecord) ? "accounts" : "owner")};
+    // The page keeps its button of the accounts' details hidden: its
+    // command opens their dialog.
+    if (capabilities & pscommon::kCapabilityJobAccountRecord)
+      steps.push_back(LookInto(u"Configuration", 10200, [](HWND frame) {
+        HWND page = current_page(frame);
+        SendMessageW(page, WM_COMMAND, MAKEWPARAM(10104, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, 10104)));
+      }));
+    steps.push_back(click_button(u"Cancel"));
+    vplat::testing::SheetSteps script(std::move(steps));
+    PrinterPropertiesW(nullptr, OpenPrinter());
+  }
+  for (const char* name : {"preferences_Papier_sortie", "preferences_Graphique", "preferences_Disposition", "11100",
+                           "11101", "11102", "11200", "owner_Configuration", "accounts_Configuration", "10200"})
+    EXPECT_TRUE(looked_.count(name)) << name;
 }
 
 // The printer reached on the loopback address, where an SNMP agent plays
