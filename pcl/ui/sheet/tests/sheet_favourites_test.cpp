@@ -1335,6 +1335,8 @@ TEST_F(FavouritesTest, ACommentOfSeveralLinesAndBlanksAtTheEndsComesBackFromItsF
 // other characters in their place: the user is told which character, and
 // no file is left for an import to read the favourite changed.
 TEST_F(FavouritesTest, AFavouriteWithATextItsFileCannotHoldIsNotExported) {
+  if (kSanitizedBuild)
+    GTEST_SKIP() << "run by the default build; the sanitizer build exports through the same writer elsewhere";
   AddGreyHandouts();
   const int n = NumberNamed(u"Grey handouts");
   ASSERT_NE(n, 0);

@@ -408,6 +408,10 @@ TEST_F(WatermarkPageTest, AWatermarkMadeInTheEditorIsStoredShownAndPrintedThenEd
 // resident face with the printer's default font options, which download
 // the document's TrueType fonts: no face is downloaded for the stamp.
 TEST_F(WatermarkPageTest, AWatermarkInAPrintersOwnFaceMadeInTheEditorPrintsInThatFace) {
+#ifdef VORL_SANITIZED_BUILD
+  GTEST_SKIP() << "run by the default build; the sanitizer build offers the printer's fonts in DeviceTest and "
+                  "prints a stamp in one through the runner";
+#endif
   SheetSteps steps({
       [&](HWND frame) {
         choose_tab(u"Watermarks")(frame);
