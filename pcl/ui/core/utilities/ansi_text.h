@@ -13,8 +13,17 @@ namespace vorlui {
 // The text in the ANSI code page, in a new buffer whose size is its length:
 // true; false when it cannot be converted (`out` is then empty).
 bool WideToAnsiAlloc(std::u16string_view text, std::string& out);
-// An ANSI text back in UTF-16: true; false when it cannot be converted.
-bool AnsiToWideAlloc(std::string_view text, std::u16string& out);
+// An ANSI text back in UTF-16: true; false when it cannot be converted, or
+// with `exact` when a byte is no character of the code page (a lead byte
+// without its trail), which would otherwise read as the default character.
+bool AnsiToWideAlloc(std::string_view text, std::u16string& out, bool exact = false);
+
+// The text in the ANSI code page with no character replaced, neither by a
+// look-alike nor by the default character, so that it reads back as it was:
+// true with the bytes in `out`. False when the code page lacks a character:
+// `lost` then holds the first of them (a surrogate pair whole), or stays
+// empty when the conversion itself failed.
+[[nodiscard]] bool WideToAnsiExact(std::u16string_view text, std::string& out, std::u16string* lost = nullptr);
 
 // The bytes of the text's ANSI form, without a terminator.
 [[nodiscard]] std::uint16_t GetAnsiByteLength(std::u16string_view text);
@@ -60,5 +69,11 @@ struct CharacterTables {
 // blank of string 9236). With 0x1 or 0x40 StripQuoteText runs first.
 [[nodiscard]] bool ValidateInputText(std::u16string_view text, const CharacterTables& tables, std::uint32_t flags,
                                      std::size_t limit);
+// The same check of a text already in the ANSI code page.
+[[nodiscard]] bool ValidateAnsiText(std::string ansi, const CharacterTables& tables, std::uint32_t flags,
+                                    std::size_t limit);
+// The byte offset of the first character of an ANSI text that the tables
+// refuse; npos when they take every character.
+[[nodiscard]] std::size_t FindRefusedCharacter(std::string_view ansi, const CharacterTables& tables);
 
 }  // namespace vorlui

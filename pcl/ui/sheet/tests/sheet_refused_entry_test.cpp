@@ -226,6 +226,18 @@ TEST_F(RefusedEntryTest, TypingAfterARefusedEntryReplacesIt) {
       {"a favourite renamed to a taken name", nullptr, nullptr, kOrganiseButton, kOrganiseDialog, kRename,
        [](HWND dialog) { EXPECT_TRUE(ui::choose(GetDlgItem(dialog, kFavouriteList), u"Grey handouts")); },
        {u"Draft", kTab}, IDOK, u"is already used", u"Grey handouts 3", kOk, "refused_favourite_rename.png", true},
+      // A letter the favourites' file cannot hold on this machine (its code
+      // page, 1252, lacks it) is refused by name as the box is left; one
+      // the code page has is taken.
+      {"a favourite's name with a letter its file cannot hold", nullptr, nullptr, kAddButton, kAddDialog,
+       kFavouriteName, nullptr, {u"Latin2 \u0151", kTab}, IDOK, u"the character \u0151 (U+0151) cannot be kept",
+       u"Zo\u00eb Caf\u00e9", kOk, "refused_favourite_letter.png", true},
+      // A rename with a character names do not take: the message names it.
+      {"a favourite renamed with a character names do not take", nullptr, nullptr, kOrganiseButton,
+       kOrganiseDialog, kRename,
+       [](HWND dialog) { EXPECT_TRUE(ui::choose(GetDlgItem(dialog, kFavouriteList), u"Zo\u00eb Caf\u00e9")); },
+       {u"Plans/2024", kTab}, IDOK, u"Name: the character / (U+002F) cannot be used here.", u"Zo\u00eb 2", kOk,
+       "refused_favourite_character.png"},
       // A new watermark under a name the store has: the user declines to
       // replace it.
       {"a watermark's name taken", u"Watermarks", nullptr, kNewWatermark, kEditor, kStampName, nullptr,
@@ -247,7 +259,9 @@ TEST_F(RefusedEntryTest, TypingAfterARefusedEntryReplacesIt) {
   EXPECT_TRUE(HasFavourite(u"Grey handouts 3"));
   EXPECT_FALSE(HasFavourite(u"Grey handouts"));
   EXPECT_FALSE(HasFavourite(u"Grey handouts 2Grey handouts"));
+  EXPECT_TRUE(HasFavourite(kEveryCase ? u"Zo\u00eb 2" : u"Zo\u00eb Caf\u00e9"));
   if (!kEveryCase) return;
+  EXPECT_FALSE(HasFavourite(u"Zo\u00eb Caf\u00e9"));
   EXPECT_EQ(StampExists(printer_handle_, u"Stamp", data_->sheet->model), kStampOk);
   EXPECT_EQ(StampExists(printer_handle_, u"PlansStamp", data_->sheet->model), kStampMissing);
   const Bytes devmode = StoredDevmode();

@@ -118,6 +118,8 @@ enum class StringId : UINT {
   kNoDoubleByteRanges = 9233,
   kAddressRanges = 9225,  // the characters of a network address
   kIdDigitRange = 9235,
+  kCommentRanges = 9231,     // the characters of a favourite's comment
+  kBeyondAsciiRanges = 9264,  // every byte of the code page beyond ASCII
   kDoubleByteBlank = 9236,
   kLeadingCharacter1 = 9239,
   kLeadingCharacter2 = 9240,
@@ -153,6 +155,9 @@ enum class StringId : UINT {
   kPresetRepaired = 4719,         // %s: label, name, what changed
   kImportedFavouriteRepaired = 4720,
   kProfileLeftOut = 4721,  // %s: the profile's file name
+  kFavouriteCharacterRefused = 4727,  // (label, character)
+  kFavouriteCharacterNotKept = 4728,  // (label, character)
+  kFavouriteNotExported = 4729,       // (path, character)
   // A list of page numbers: a wrong one, a number twice, too many numbers;
   // the characters of a list; the suffixes of the choice buttons.
   kPageListInvalid = 4730,
