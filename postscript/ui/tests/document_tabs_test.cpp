@@ -91,6 +91,13 @@ class DocumentTabsTest : public SheetTest {
               static_cast<DWORD>(ERROR_SUCCESS));
   }
 
+  // The sample model's capabilities, with or without the start time.
+  void SetStartTimeTaken(bool taken) {
+    constexpr DWORD kSampleCapabilities = 0x33A70;
+    ASSERT_TRUE(pscommon::PrinterDataStore(OpenPrinter()).SetSupportCapability(
+        kSampleCapabilities | (taken ? pscommon::kCapabilityDelayedPrint : 0)));
+  }
+
   // The test's two pages printed with the DEVMODE the sheet wrote.
   std::string PrintWithSheetSettings() {
     HDC dc = CreateDCW(nullptr, kPrinter, nullptr, reinterpret_cast<const DEVMODEW*>(devmode_.data()));
@@ -350,13 +357,6 @@ class StoredJobTest : public DocumentTabsTest {
     SetStartTimeTaken(true);
     vplat::clear_message_boxes();
   }
-
-  // The sample model's capabilities, with or without the start time.
-  void SetStartTimeTaken(bool taken) {
-    constexpr DWORD kSampleCapabilities = 0x33A70;
-    ASSERT_TRUE(pscommon::PrinterDataStore(OpenPrinter()).SetSupportCapability(
-        kSampleCapabilities | (taken ? pscommon::kCapabilityDelayedPrint : 0)));
-  }
 };
 
 TEST_F(StoredJobTest, ASecureJobSetUpInItsDialogReachesThePjlHeader) {
@@ -566,6 +566,8 @@ class EveryUnitTest : public DocumentTabsTest {
     using namespace std::string_literals;
     InstallOptions(
         "Option1\0003TrayModule\0\nOption2\0True\0\nOption3\0True\0\nOROutputOptions\0Finisher2and4Holes\0\n\0"s);
+    // Delayed Print, with its time picker, is offered where a start time is taken.
+    SetStartTimeTaken(true);
     vplat::clear_message_boxes();
   }
 
