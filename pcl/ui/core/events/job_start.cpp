@@ -20,6 +20,7 @@
 #include "pclcommon/base/utilities.h"
 #include "pclcommon/devmode/printer_data_upgrade.h"
 #include "pclcommon/fax/fax_temp_files.h"
+#include "pclcommon/jobheader/held_jobs.h"
 #include "pclcommon/jobheader/job_extension.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/settings/applicability.h"
@@ -66,6 +67,23 @@ int PromptJobCredentials(HANDLE printer, JobRecord& job, ModelContext* model) {
   return 1;
 }
 
+// A held job whose settings lack what holding it needs (its user and PIN,
+// its box, its start) does not start: the printer would hold it for anyone
+// to release, or for no box or time. The user is told what is missing.
+int RefuseIncompleteHeldJob(JobRecord& job, ModelContext* model) {
+  const SettingsView settings = SettingsView::OfBlock(job.settings.data(), job.record.data());
+  ModelFeatureBits features;
+  (void)ReadModelFeatureBits(model->model, features);
+  const std::vector<const HeldJobEntry*> missing = MissingHeldJobEntries(settings, features, job.document_name);
+  if (missing.empty()) return 1;
+  const std::u16string text = HeldJobMissingText(model, settings, features, missing);
+  if (!text.empty())
+    (void)ShowResourceMessageBox(GetActiveWindow(), static_cast<int>(vorlres::id(vorlres::StringId::kMessageCaption)),
+                                 nullptr, MB_ICONWARNING | MB_OK, kGivenText, text.c_str());
+  SetLastError(ERROR_INVALID_DATA);
+  return -1;
+}
+
 }  // namespace
 
 int StartJobDocument(HANDLE printer, HDC dc, const DOCINFOW* const* docinfo) {
@@ -98,6 +116,7 @@ int StartJobDocument(HANDLE printer, HDC dc, const DOCINFOW* const* docinfo) {
   // A failure leaves the extension as it came.
   (void)RestoreJobSettingsExtension(printer, SettingsView::OfBlock(job->settings.data(), job->record.data()));
   if (!ReadEscapeU32(dc, PrivateEscapeCode::FaxModel, job->direct_fax)) return -1;
+  if (RefuseIncompleteHeldJob(*job, model) != 1) return -1;
 
   // From here every step runs, whatever failed before it. An annotation
   // whose texts cannot be made fails the job as the others do: it would
