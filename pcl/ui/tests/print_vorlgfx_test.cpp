@@ -15,6 +15,7 @@
 #include "vplat/machine.h"
 #include "vplat/message_box_services.h"
 #include "vplat/spooler.h"
+#include "vplat/user/driver.h"
 #include "xl_decoder.h"
 #include "stream_read.h"
 
@@ -330,7 +331,19 @@ TEST_F(VorlgfxPrintTest, AnApplicationsSecureJobStartsOnlyWithItsUserAndPin) {
   vplat::clear_message_boxes();
   ASSERT_TRUE(MakeDc(dm));
   DOCINFOW di{sizeof(DOCINFOW), u"Payroll", nullptr, nullptr, 0};
-  EXPECT_LE(StartDocW(dc_, &di), 0);
+  {
+    // The box as the user sees it, kept to be looked at; it takes its own
+    // answer.
+    const vplat::ui::ScopedModalScript save_box([](HWND box) {
+      if (vplat::ui::dialog_template_id(box) != 0) return false;
+      std::filesystem::create_directories(VORLUI_TEST_PICTURES);
+      std::string error;
+      EXPECT_TRUE(vplat::ui::save_png(box, std::filesystem::path(VORLUI_TEST_PICTURES) / "secure_job_refused.png", &error))
+          << error;
+      return false;
+    });
+    EXPECT_LE(StartDocW(dc_, &di), 0);
+  }
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
   const auto boxes = vplat::message_boxes();
   ASSERT_EQ(boxes.size(), 1u);
