@@ -315,6 +315,24 @@ TEST_F(VorlgfxPrintTest, AStoredJobsStreamCarriesTheEncodedPasswordAndNoTraceHol
   }
 }
 
+// A page with a bar along the top of its printable area, three quarters of
+// its width: wider than tall on an upright page, down the sheet once turned.
+void PrintBarPage(HDC dc) {
+  ASSERT_GT(StartPage(dc), 0);
+  SelectObject(dc, GetStockObject(BLACK_BRUSH));
+  ASSERT_TRUE(Rectangle(dc, 0, 0, GetDeviceCaps(dc, HORZRES) * 3 / 4, 240));
+  ASSERT_GT(EndPage(dc), 0);
+}
+
+// The PJL lines of a job's header, less the date and time it was made at.
+std::vector<std::string> HeaderLines(const vtest::xl::Job& job) {
+  std::vector<std::string> lines;
+  for (const auto& l : job.header)
+    if (!l.text.starts_with("@PJL COMMENT DATE=") && !l.text.starts_with("@PJL COMMENT TIME="))
+      lines.push_back(l.text);
+  return lines;
+}
+
 // An application's DEVMODE that holds a secure job, printed through GDI
 // while the printer keeps no user and PIN for its user: the document does
 // not start, and the driver says what is missing; the printer would hold a
@@ -365,8 +383,7 @@ TEST_F(VorlgfxPrintTest, AnApplicationsSecureJobStartsOnlyWithItsUserAndPin) {
   const Bytes stream = Spooled(job);
   const auto decoded = vtest::xl::DecodeJob(stream);
   ASSERT_TRUE(decoded.ok) << decoded.error;
-  std::vector<std::string> lines;
-  for (const auto& l : decoded.job.header) lines.push_back(l.text);
+  const std::vector<std::string> lines = HeaderLines(decoded.job);
   for (const char* line : {"@PJL SET JOBATTR=\"@USID=ann\"", "@PJL SET JOBATTR=\"@PWEN=NjE6NQ==\"", "@PJL SET HOLD=ON"})
     EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
   EXPECT_EQ(std::string(stream.begin(), stream.end()).find("7391"), std::string::npos);
@@ -404,24 +421,6 @@ TEST_F(VorlgfxPrintTest, AResetToAHeldJobWithoutItsEntriesFailsThePageInsteadOfH
     EXPECT_EQ(std::string(stream.begin(), stream.end()).find("HOLD"), std::string::npos);
     EXPECT_EQ(stream.empty(), held);
   }
-}
-
-// A page with a bar along the top of its printable area, three quarters of
-// its width: wider than tall on an upright page, down the sheet once turned.
-void PrintBarPage(HDC dc) {
-  ASSERT_GT(StartPage(dc), 0);
-  SelectObject(dc, GetStockObject(BLACK_BRUSH));
-  ASSERT_TRUE(Rectangle(dc, 0, 0, GetDeviceCaps(dc, HORZRES) * 3 / 4, 240));
-  ASSERT_GT(EndPage(dc), 0);
-}
-
-// The PJL lines of a job's header, less the date and time it was made at.
-std::vector<std::string> HeaderLines(const vtest::xl::Job& job) {
-  std::vector<std::string> lines;
-  for (const auto& l : job.header)
-    if (!l.text.starts_with("@PJL COMMENT DATE=") && !l.text.starts_with("@PJL COMMENT TIME="))
-      lines.push_back(l.text);
-  return lines;
 }
 
 // The box of a page's dark pixels: wider than tall for a bar drawn along
