@@ -141,6 +141,11 @@ std::optional<std::string> held_job_refusal(const Package& p, const std::map<std
   };
   if (dm.size() > vorl::kDriverDevmodeSize) return "the job's DEVMODE is too large";
   std::vector<std::uint8_t> block(kSettingsBlockBytes, 0), record(kPrinterDataRecordBytes, 0);
+  // The record may hold a PIN in the clear (a model of short codes).
+  const struct Wiped {
+    std::vector<std::uint8_t>& bytes;
+    ~Wiped() { WipeSecret(bytes.data(), bytes.size()); }
+  } wipe_record{record};
   std::memcpy(block.data(), dm.data(), dm.size());
   const SettingsView view = SettingsView::OfBlock(block.data(), record.data());
   // A job that is not held and gives no entry has nothing to check.
@@ -183,6 +188,7 @@ std::optional<std::string> held_job_refusal(const Package& p, const std::map<std
     WipeString(*text);
     if (!stored) return failed("setting " + key + ": the driver could not encode it");
     const SettingStatus written = view.SetText(form.id, *stored);
+    WipeString(*stored);
     if (written != SettingStatus::Ok) return failed("setting " + key + ": the driver could not take it");
     const vorl::SettingStore store = store_of(form.id);
     in_record = in_record || store == vorl::SettingStore::PrinterData;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "drivershared/scrambler.h"
 #include "jobheader/pjl_builder.h"
 #include "pclcommon/base/resource_ids.h"
 #include "pclcommon/base/text_services.h"
@@ -82,9 +83,13 @@ const HeldJobForm& HeldJobFormOf(const HeldJobEntry& entry, const ModelFeatureBi
 
 HeldJobText CheckHeldJobText(const HeldJobEntry& entry, const HeldJobForm& form, std::u16string_view text) {
   if (text.empty()) return HeldJobText::kTaken;
+  // The length of its ANSI form; the text may be a secret, its copy wiped.
   std::string ansi;
-  if (!WideToAnsiAlloc(text, ansi)) return HeldJobText::kCharacters;
-  if (text.size() > form.length || ansi.size() > form.length) return HeldJobText::kTooLong;
+  const bool converted = WideToAnsiAlloc(text, ansi);
+  const std::size_t bytes = ansi.size();
+  WipeSecret(ansi.data(), ansi.size());
+  if (!converted) return HeldJobText::kCharacters;
+  if (text.size() > form.length || bytes > form.length) return HeldJobText::kTooLong;
   if (form.characters) {
     const std::vector<std::uint8_t> single = LoadHexByteList(form.characters->single_ranges.data());
     const std::vector<std::uint8_t> wide = LoadHexByteList(form.characters->double_ranges.data());
@@ -94,7 +99,7 @@ HeldJobText CheckHeldJobText(const HeldJobEntry& entry, const HeldJobForm& form,
         !ValidateInputText(text, tables, kTextEmptyAllowed | kTextRefuseBlanks, form.length))
       return HeldJobText::kBlanks;
   }
-  if ((entry.rules & kHeldJobWholeLength) && ansi.size() < form.length) return HeldJobText::kTooShort;
+  if ((entry.rules & kHeldJobWholeLength) && bytes < form.length) return HeldJobText::kTooShort;
   std::int32_t number = 0;
   if ((entry.rules & kHeldJobNumber) && (!DigitsValue(text, number) || number < entry.low || number > entry.high))
     return HeldJobText::kRange;
