@@ -100,11 +100,11 @@ class JobModeTest : public SheetFixture {
     return steps.done();
   }
 
-  // The header lines of the next job printed with the stored settings, and
-  // its stream.
-  std::vector<std::string> NextJobHeader(Bytes& stream) {
+  // The header lines of the next job printed with the stored settings (or
+  // with `devmode`), and its stream.
+  std::vector<std::string> NextJobHeader(Bytes& stream, const Bytes& devmode = {}) {
     SIZE printable{};
-    stream = PrintThreePages(StoredDevmode(), printable);
+    stream = PrintThreePages(devmode.empty() ? StoredDevmode() : devmode, printable);
     const auto decoded = vtest::xl::DecodeJob(stream);
     EXPECT_TRUE(decoded.ok) << decoded.error;
     std::vector<std::string> lines;
@@ -243,11 +243,12 @@ TEST_F(JobModeTest, AnEmptyUserKeepsTheDialogOpenAndCancelSetsTheJobModeBack) {
   for (const std::string& line : NextJobHeader(stream)) EXPECT_EQ(line.find("HOLD"), std::string::npos) << line;
 }
 
-// A held job mode chosen in the list without its dialog: the sheet's OK
-// opens the dialog, since the job cannot be held without what it asks for.
-// Filled in and left with OK, the next job's header carries it; left with
-// Cancel, the job mode goes back to Normal, with the user told, and the job
-// is not held.
+// A held job mode chosen in the list without its dialog, on the sheet an
+// application opens: the sheet's OK opens the dialog, since the job cannot
+// be held without what it asks for. Filled in and left with OK, the job the
+// application prints with the DEVMODE the sheet answers carries it; left
+// with Cancel, the job mode goes back to Normal, with the user told, and the
+// job is not held.
 TEST_F(JobModeTest, AHeldJobModeChosenWithoutItsEntriesOpensItsDialogAtTheSheetsOk) {
   UseKnownScramblerKey();
   struct Case {
@@ -285,7 +286,12 @@ TEST_F(JobModeTest, AHeldJobModeChosenWithoutItsEntriesOpensItsDialogAtTheSheets
           click_button(u"OK")(frame);
         },
     });
-    ASSERT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+    HANDLE printer = OpenPrinter(PRINTER_ACCESS_USE);
+    ASSERT_NE(printer, nullptr);
+    Bytes devmode = DriverDevmode(printer);
+    const LONG answer = ApplicationSheet(printer, nullptr, devmode);
+    ClosePrinter(printer);
+    ASSERT_EQ(answer, IDOK);
     EXPECT_EQ(steps.done(), 2u);
     EXPECT_EQ(dialogs_seen_, 1);
     std::vector<std::u16string> notices;
@@ -297,7 +303,7 @@ TEST_F(JobModeTest, AHeldJobModeChosenWithoutItsEntriesOpensItsDialogAtTheSheets
     else
       EXPECT_TRUE(notices.empty()) << vplat::to_utf8(notices.front());
     Bytes stream;
-    const std::vector<std::string> lines = NextJobHeader(stream);
+    const std::vector<std::string> lines = NextJobHeader(stream, devmode);
     std::string header;
     for (const std::string& line : lines) header += line + "\n";
     for (const std::string& carried : c.carries) {
