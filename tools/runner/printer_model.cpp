@@ -79,6 +79,8 @@ PrinterModel::PrinterModel(const std::string& printer, const std::string& ui) {
   }
 }
 
+bool is_model_database_name(const std::string& data) { return is_model_database(vplat::from_utf8(data)); }
+
 std::optional<std::string> damaged_model_database(const std::string& data) {
   const std::u16string path = std::u16string(vplat::kDriverDirectory) + u"\\" + vplat::from_utf8(data);
   if (!is_model_database(path)) return std::nullopt;

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "pclcommon/jobheader/job_extension.h"
 #include "pclcommon/settings/settings_view.h"
 #include "vplat/windows.h"
 
@@ -50,15 +51,5 @@ enum class SheetHost : int {
                                              const void* tmb_data, std::int32_t tmb_size);
 [[nodiscard]] int LoadDeviceSettingsSnapshot(HANDLE printer, const WCHAR* path, std::int32_t store, void** fax_block,
                                              void* extension, void** tmb_data, std::int32_t* tmb_size);
-
-// The store SettingsInUserStore names: 3 for 1, else 2.
-[[nodiscard]] std::int32_t SnapshotStoreOf(std::int32_t in_user_store);
-
-// Makes a new temporary snapshot file for the sheet and names it in
-// SnapshotFilePath: a file of the machine's temporary directory created
-// with a name of its own ("KVF" and a number), never one that was there
-// before. False, with the setting untouched and no file left, when none can
-// be made or its name does not fit the setting whole.
-[[nodiscard]] bool MakeSnapshotFile(const SettingsView& settings);
 
 }  // namespace vorlui

@@ -68,6 +68,7 @@ struct RefusedCase {
   int ok;
   const char* picture;
   bool sampled = false;  // entered in the sanitizer build too
+  std::function<void(HWND dialog)> before_ok = nullptr;  // after the retyped text; may be null
 };
 
 const auto kTab = [](HWND) { EXPECT_TRUE(ui::press(VK_TAB)); };
@@ -192,6 +193,7 @@ class RefusedEntryTest : public WatermarkFixture {
             if (c.picture) SavePicture(dialog, c.picture);
             // The focus is in the box already: the text goes where the caret is.
             EXPECT_TRUE(ui::type(box, c.retyped));
+            if (c.before_ok) c.before_ok(dialog);
             return ui::click(GetDlgItem(dialog, c.ok));
           });
           EXPECT_TRUE(ui::click(GetDlgItem(page, c.button)));
@@ -244,10 +246,10 @@ TEST_F(RefusedEntryTest, TypingAfterARefusedEntryReplacesIt) {
        {u"Plans", [](HWND dialog) { EXPECT_TRUE(ui::click(GetDlgItem(dialog, kEditorOk))); }}, IDCANCEL, u"Plans",
        u"Stamp", kEditorOk, "refused_watermark_name.png"},
       // A user name of blanks alone, refused by the control engine's edit
-      // box.
+      // box; the PIN, which a refused user clears, typed after the user.
       {"a secure job's user name of blanks", nullptr, secure_print, kJobModeSettings, kSecureDialog, kSecureUser,
-       [](HWND dialog) { TypeOver(dialog, GetDlgItem(dialog, kSecurePin), u"7391"); },
-       {u"   ", kTab}, IDOK, u"", u"alice", kOk, "refused_user_name.png"},
+       nullptr, {u"   ", kTab}, IDOK, u"", u"alice", kOk, "refused_user_name.png", false,
+       [](HWND dialog) { TypeOver(dialog, GetDlgItem(dialog, kSecurePin), u"7391"); }},
   };
   for (const RefusedCase& c : cases) {
     if (!kEveryCase && !c.sampled) continue;

@@ -1,15 +1,20 @@
-#include "core/utilities/ansi_text.h"
+// Typed texts in the ANSI code page and their character tables.
+#include "pclcommon/pjl/typed_text.h"
 
 #include <cctype>
 
-#include "core/utilities/ui_text.h"
 #include "pclcommon/base/resource_ids.h"
+#include "pclcommon/base/text_services.h"
 #include "pclcommon/pjl/pjl_text.h"
-#include "vplat/windows.h"
 
-namespace vorlui {
 namespace {
 
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
 
 std::string ToAnsi(std::u16string_view text) {
   std::string out;
@@ -203,4 +208,27 @@ bool ValidateInputText(std::u16string_view text, const CharacterTables& tables, 
   return ValidateAnsiText(ToAnsi(text), tables, flags, limit);
 }
 
-}  // namespace vorlui
+
+std::vector<std::uint8_t> LoadHexByteList(const UINT* ids) {
+  std::string joined;
+  for (; ids && *ids; ++ids) {
+    const std::u16string s = LoadResourceText(*ids);
+    for (char16_t c : s) joined.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    joined.push_back(',');
+  }
+  std::vector<std::uint8_t> bytes;
+  int number = -1;
+  for (char c : joined) {
+    const int digit = HexDigit(c);
+    if (digit >= 0) {
+      number = (number < 0 ? 0 : number) * 16 + digit;
+      if (number > 0xFF) break;
+      continue;
+    }
+    if (c != ',' && c != ' ' && c != '\t') break;
+    if (number >= 0) bytes.push_back(static_cast<std::uint8_t>(number));
+    number = -1;
+  }
+  bytes.insert(bytes.end(), 4, 0);
+  return bytes;
+}
