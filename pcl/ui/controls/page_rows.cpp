@@ -132,22 +132,37 @@ void ReportOk(SheetState* sheet) {
     sheet->compstui(sheet->compstui_handle, CPSFUNC_SET_RESULT, sheet->page_handles.front(), CPSUI_OK);
 }
 
+// Tells the user the text `words` with the error.
+void TellWithError(HWND window, vorlres::StringId words, DWORD error) {
+  const ULONG_PTR args[1] = {error};
+  WCHAR text[512];
+  if (FormatResourceString(text, 512, vorlres::id(words), args))
+    (void)ShowResourceMessageBox(window, static_cast<int>(vorlres::id(vorlres::StringId::kMessageCaption)), nullptr,
+                                 MB_ICONWARNING, kGivenText, text);
+}
+
 }  // namespace
 
 void GiveUpPage(HWND page, std::int16_t page_type, PageData* data, DWORD error) {
   if (data && data->given_up) return;
   if (data) data->given_up = error;
-  const ULONG_PTR args[1] = {error};
-  WCHAR text[512];
-  if (FormatResourceString(text, 512, vorlres::id(vorlres::StringId::kPageNotShown), args))
-    (void)ShowResourceMessageBox(page, static_cast<int>(vorlres::id(vorlres::StringId::kMessageCaption)), nullptr,
-                                 MB_ICONWARNING, kGivenText, text);
+  TellWithError(page, vorlres::StringId::kPageNotShown, error);
   // The window closes as its Cancel closes it: the settings go back to what
   // they were when it opened.
   if (page_type == kModalDialog)
     PostMessageW(page, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, IDCANCEL)));
   else
     SendMessageW(GetParent(page), PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+}
+
+INT_PTR RefuseUnkeptApply(HWND page, DWORD error) {
+  using vorlres::StringId;
+  TellWithError(page, error == ERROR_ACCESS_DENIED ? StringId::kNotKeptNoRights : StringId::kNotKept, error);
+  SetLastError(ERROR_SUCCESS);
+  if (SetWindowLongPtrW(page, DWLP_MSGRESULT, PSNRET_INVALID) == 0 && GetLastError() != ERROR_SUCCESS)
+    // A refusal the sheet cannot be given: it closes as its Cancel does.
+    SendMessageW(GetParent(page), PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+  return 1;
 }
 
 INT_PTR OnPageControlMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam, PageIndex, RouteContext* route) {

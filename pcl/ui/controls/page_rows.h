@@ -60,6 +60,12 @@ INT_PTR OnAskPageIndex(HWND page, UINT message, WPARAM wParam, LPARAM lParam, Pa
 // null).
 void GiveUpPage(HWND page, std::int16_t page_type, PageData* data, DWORD error);
 
+// A write of what the page's OK keeps failed with `error`: the user is told
+// (in words of the printer's rights for ERROR_ACCESS_DENIED) and the OK is
+// refused, the sheet showing the page again so that the user may try again
+// or cancel. The answer for the page's PSN_APPLY.
+INT_PTR RefuseUnkeptApply(HWND page, DWORD error);
+
 // The steps that the sub-dialogs' OK and Cancel run too (page type 2).
 INT_PTR RunApplyStep(HWND page, WPARAM wParam, LPARAM lParam, PageIndex index, RouteContext* route);
 void RunResetStep(HWND page, LPARAM lParam, PageIndex index, RouteContext* route);
