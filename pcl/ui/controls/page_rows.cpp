@@ -79,7 +79,11 @@ DWORD FailureCause() {
 INT_PTR BuildPage(HWND page, WPARAM wParam, LPARAM lParam, PageData* data, PageIndex index, RouteContext* route) {
   // A page that cannot keep its PageData in its window still finds it.
   (void)BindPageData(page, data);
-  if (data) data->leaving = false;
+  if (data) {
+    data->leaving = false;
+    data->making = nullptr;
+    if (!data->first_page) data->first_page = page;
+  }
   SheetState* sheet = data ? data->sheet : nullptr;
   if (sheet && sheet->pending_title != DDMID::None) {
     const std::u16string title = SettingDisplayName(sheet->model, sheet->pending_title);
@@ -146,13 +150,27 @@ void TellWithError(HWND window, vorlres::StringId words, DWORD error) {
 void GiveUpPage(HWND page, std::int16_t page_type, PageData* data, DWORD error) {
   if (data && data->given_up) return;
   if (data) data->given_up = error;
-  TellWithError(page, vorlres::StringId::kPageNotShown, error);
+  TellNotShown(page, error);
   // The window closes as its Cancel closes it: the settings go back to what
   // they were when it opened.
   if (page_type == kModalDialog)
     PostMessageW(page, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, IDCANCEL)));
   else
     SendMessageW(GetParent(page), PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+}
+
+void TellNotShown(HWND window, DWORD error) { TellWithError(window, vorlres::StringId::kPageNotShown, error); }
+
+UINT CALLBACK FollowPageMaking(HWND, UINT message, PROPSHEETPAGEW* page) {
+  auto* data = page ? reinterpret_cast<PageData*>(page->lParam) : nullptr;
+  if (message != PSPCB_CREATE || !data) return 1;
+  data->making = page;
+  // Heard once the sheet is done making the page: made by then, or never.
+  // The sheet's first page has no page before it to hear: a sheet that
+  // cannot make it does not show, and its host says so. A check that
+  // cannot be posted is left to the sheet's OK.
+  if (data->first_page) (void)PostMessageW(data->first_page, kMsgShowPending, 0, reinterpret_cast<LPARAM>(page));
+  return 1;
 }
 
 INT_PTR RefuseUnkeptApply(HWND page, DWORD error) {
@@ -298,6 +316,10 @@ INT_PTR RunApplyStep(HWND page, WPARAM wParam, LPARAM lParam, PageIndex index, R
   PageData* data = GetPageData(page);
   SheetState* sheet = data ? data->sheet : nullptr;
   if (!sheet) return 0;
+  // A page whose making began and never ended was not made: the sheet does
+  // not keep what its other pages hold without it.
+  if (data->making && !data->given_up) data->given_up = ERROR_GEN_FAILURE;
+  data->making = nullptr;
   if (data->given_up) {
     // Its close was asked for; an OK that comes first is refused, and says why.
     const DWORD error = data->given_up;
