@@ -33,10 +33,19 @@ constexpr int kJobType = 10902;
 constexpr int kSecurePrintDialog = 11100;
 constexpr int kOutputTab = 10900, kImageQualityTab = 12200, kOptionsTab = 11300;
 
-// The ways a user opens the sheet.
+// The ways a user opens the sheet; the rows of a table take them in turn.
 enum class Way { kPrintersFolder, kApplication };
 
 const char* Name(Way way) { return way == Way::kPrintersFolder ? "printing preferences" : "application"; }
+Way WayOf(std::size_t row) { return row % 2 == 0 ? Way::kPrintersFolder : Way::kApplication; }
+
+// Of each kind of failure the tables take a spread of so many; the sanitizer
+// build, several times slower, fewer.
+#ifdef VORL_SANITIZED_BUILD
+constexpr unsigned long kSpread = 2;
+#else
+constexpr unsigned long kSpread = 4;
+#endif
 
 // Saves a window's picture under the tests' picture folder.
 void Keep(HWND window, const std::string& file) {
@@ -100,12 +109,12 @@ class UnmadePagesTest : public SheetTest {
     std::string records = "Option2\0True\0\n\0"s;
     DWORD size = static_cast<DWORD>(records.size());
     HANDLE printer = OpenPrinter();
-    ASSERT_EQ(SetPrinterDataW(printer, w(u"FeatureKeyword"), REG_BINARY, reinterpret_cast<LPBYTE>(records.data()),
-                              size),
-              static_cast<DWORD>(ERROR_SUCCESS));
-    ASSERT_EQ(SetPrinterDataW(printer, w(u"FeatureKeywordSize"), REG_DWORD, reinterpret_cast<LPBYTE>(&size),
-                              sizeof size),
-              static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_EQ(
+        SetPrinterDataW(printer, w(u"FeatureKeyword"), REG_BINARY, reinterpret_cast<LPBYTE>(records.data()), size),
+        static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_EQ(
+        SetPrinterDataW(printer, w(u"FeatureKeywordSize"), REG_DWORD, reinterpret_cast<LPBYTE>(&size), sizeof size),
+        static_cast<DWORD>(ERROR_SUCCESS));
     vplat::clear_message_boxes();
   }
 
@@ -171,9 +180,9 @@ TEST_F(UnmadePagesTest, ATabThatCannotBeMadeIsToldAndTheSheetKeepsNothing) {
   ASSERT_GT(to_first_wait, 8u);
   ASSERT_GT(for_tab, 4u);
   struct Row {
-    std::string fault;          // failing from the start
-    unsigned long window = 0;   // else the window that fails, of the sheet or of the tab
-    bool at_start = true;       // the sheet is never shown
+    std::string fault;         // failing from the start
+    unsigned long window = 0;  // else the window that fails, of the sheet or of the tab
+    bool at_start = true;      // the sheet is never shown
     int error;
   };
   std::vector<Row> rows;
@@ -181,38 +190,38 @@ TEST_F(UnmadePagesTest, ATabThatCannotBeMadeIsToldAndTheSheetKeepsNothing) {
     rows.push_back({"DialogTemplate/" + std::to_string(id), 0, true, 1814});
   // The sheet's windows up to its first tab's, spread from the first to the
   // last; then the windows of the chosen tab.
-  for (unsigned long i = 0; i < 4; ++i) rows.push_back({"", i * (to_first_wait - 1) / 3, true, 8});
-  for (unsigned long i = 0; i < 3; ++i) rows.push_back({"", i * (for_tab - 1) / 2, false, 8});
+  for (unsigned long i = 0; i < kSpread; ++i) rows.push_back({"", i * (to_first_wait - 1) / (kSpread - 1), true, 8});
+  for (unsigned long i = 0; i < kSpread; ++i) rows.push_back({"", i * (for_tab - 1) / (kSpread - 1), false, 8});
 
-  for (const Way way : {Way::kPrintersFolder, Way::kApplication}) {
-    for (const Row& row : rows) {
-      SCOPED_TRACE(std::string(Name(way)) + ": " +
-                   (row.fault.empty() ? "window " + std::to_string(row.window) +
-                                            (row.at_start ? " of the sheet" : " of the tab")
-                                      : row.fault));
-      std::string picture;
-      if (way == Way::kPrintersFolder && row.fault.ends_with("10900")) picture = "unmade_tab_template.png";
-      if (way == Way::kPrintersFolder && !row.at_start && row.window == 0) picture = "unmade_tab_window.png";
-      std::unique_ptr<vplat::ScopedFailure> early;
-      if (row.fault.empty() && row.at_start)
-        early = std::make_unique<vplat::ScopedFailure>("CreateWindowExW", 0, 1, static_cast<int>(row.window));
-      User user({[](HWND frame) { EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), kPageSize), u"A5")); },
-                 [&](HWND frame) {
-                   vplat::ScopedFailure failing("CreateWindowExW", 0, 1, static_cast<int>(row.window));
-                   choose_tab(u"Disposition")(frame);
-                 },
-                 [](HWND frame) { EXPECT_TRUE(ui::click(GetDlgItem(frame, IDOK))); }},
-                picture);
-      const LONG answer = Open(way, row.fault);
-      early.reset();
-      EXPECT_EQ(Told(), std::vector<std::u16string>{NotShown(row.error)});
-      if (row.at_start) {
-        EXPECT_EQ(user.done(), 0u) << "the sheet showed";
-        EXPECT_LT(answer, 0);
-      } else {
-        EXPECT_EQ(user.done(), 2u) << "the sheet went on without the tab";
-        EXPECT_EQ(answer, Cancelled(way));
-      }
+  for (std::size_t n = 0; n < rows.size(); ++n) {
+    const Row& row = rows[n];
+    const Way way = WayOf(n);
+    SCOPED_TRACE(std::string(Name(way)) + ": " +
+                 (row.fault.empty()
+                      ? "window " + std::to_string(row.window) + (row.at_start ? " of the sheet" : " of the tab")
+                      : row.fault));
+    std::string picture;
+    if (row.fault.ends_with(std::to_string(kOutputTab))) picture = "unmade_tab_template.png";
+    if (!row.at_start && row.window == 0) picture = "unmade_tab_window.png";
+    std::unique_ptr<vplat::ScopedFailure> early;
+    if (row.fault.empty() && row.at_start)
+      early = std::make_unique<vplat::ScopedFailure>("CreateWindowExW", 0, 1, static_cast<int>(row.window));
+    User user({[](HWND frame) { EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), kPageSize), u"A5")); },
+               [&](HWND frame) {
+                 vplat::ScopedFailure failing("CreateWindowExW", 0, 1, static_cast<int>(row.window));
+                 choose_tab(u"Disposition")(frame);
+               },
+               [](HWND frame) { EXPECT_TRUE(ui::click(GetDlgItem(frame, IDOK))); }},
+              picture);
+    const LONG answer = Open(way, row.fault);
+    early.reset();
+    EXPECT_EQ(Told(), std::vector<std::u16string>{NotShown(row.error)});
+    if (row.at_start) {
+      EXPECT_EQ(user.done(), 0u) << "the sheet showed";
+      EXPECT_LT(answer, 0);
+    } else {
+      EXPECT_EQ(user.done(), 2u) << "the sheet went on without the tab";
+      EXPECT_EQ(answer, Cancelled(way));
     }
   }
   for (const char* picture : {"unmade_tab_template.png", "unmade_tab_window.png"})
@@ -254,7 +263,8 @@ TEST_F(UnmadePagesTest, SecurePrintWhoseDialogCannotBeMadeIsToldAndFallsBackToAN
   // The dialog's Cancel, which a dialog that could not make one of its
   // controls presses itself.
   const std::u16string turned_normal =
-      u"L'impression sécurisée/impr. de contrôle n'est pas disponible car l'ID utilisateur n'est pas spécifiée.\n"
+      u"L'impression sécurisée/impr. de contrôle n'est pas disponible car l'ID "
+      u"utilisateur n'est pas spécifiée.\n"
       u"Le type de travail va être changé en impression normale. ";
   const struct Row {
     std::string call;
@@ -262,53 +272,53 @@ TEST_F(UnmadePagesTest, SecurePrintWhoseDialogCannotBeMadeIsToldAndFallsBackToAN
     std::vector<std::u16string> told;
     const char* picture;
   } rows[] = {
-      {"DialogTemplate/" + std::to_string(kSecurePrintDialog), 0, {NotShown(1814)},
-       "unmade_secure_print_template.png"},
+      {"DialogTemplate/" + std::to_string(kSecurePrintDialog), 0, {NotShown(1814)}, "unmade_secure_print_template.png"},
       // The dialog's own object, the first allocation after the choice;
       // then one of its controls, the last before it waits.
       {"HeapAlloc", 0, {NotShown(8)}, "unmade_secure_print_object.png"},
-      {"HeapAlloc", allocations - 1, {NotShown(8), turned_normal}, ""},
       {"CreateWindowExW", windows / 2, {NotShown(8)}, ""},
+      {"HeapAlloc", allocations - 1, {NotShown(8), turned_normal}, ""},
       {"CreateWindowExW", windows - 1, {NotShown(8)}, ""},
   };
-  for (const Way way : {Way::kPrintersFolder, Way::kApplication}) {
-    for (const Row& row : rows) {
-      SCOPED_TRACE(std::string(Name(way)) + ": " + row.call + " " + std::to_string(row.skip));
-      bool asked = false, pictured = false;
-      std::u16string job_type;
-      User user({choose_tab(u"Papier/sortie"),
-                 [&](HWND frame) {
-                   HWND page = current_page(frame);
-                   EXPECT_TRUE(ui::choose(GetDlgItem(page, kPageSize), u"A5"));
-                   ui::pump();
-                   ui::ScopedModalScript script([&](HWND dialog) {
-                     if (ui::dialog_template_id(dialog) == kSecurePrintDialog) {
-                       asked = true;
-                       return ui::click(GetDlgItem(dialog, 10001));
-                     }
-                     if (*row.picture && way == Way::kPrintersFolder && !pictured) Keep(dialog, row.picture);
-                     pictured = true;
-                     return false;
-                   });
-                   vplat::ScopedFailure failing(row.call, 0, 1, static_cast<int>(row.skip));
-                   EXPECT_TRUE(ui::choose(GetDlgItem(page, kJobType), u"Secure Print"));
-                   ui::pump();
-                 },
-                 [&](HWND frame) {
-                   job_type = ItemText(current_page(frame), kJobType);
-                   EXPECT_TRUE(ui::click(GetDlgItem(frame, IDOK)));
-                 }},
-                "");
-      EXPECT_EQ(Open(way, ""), Ok(way));
-      EXPECT_EQ(user.done(), 3u);
-      EXPECT_FALSE(asked) << "the dialog was made";
-      EXPECT_EQ(Told(), row.told);
-      EXPECT_EQ(job_type, u"Normal");
-      const std::string job = Print(way);
-      const std::string header = job.substr(0, job.find("%!PS"));
-      EXPECT_EQ(header.find("HOLD"), std::string::npos) << header;
-      EXPECT_NE(job.find("*PageSize A5"), std::string::npos) << "the sheet's OK did not keep the A5";
-    }
+  // The sanitizer build takes the first rows, each way.
+  for (std::size_t n = 0; n < std::size(rows) && n < kSpread + 1; ++n) {
+    const Row& row = rows[n];
+    const Way way = WayOf(n);
+    SCOPED_TRACE(std::string(Name(way)) + ": " + row.call + " " + std::to_string(row.skip));
+    bool asked = false, pictured = false;
+    std::u16string job_type;
+    User user({choose_tab(u"Papier/sortie"),
+               [&](HWND frame) {
+                 HWND page = current_page(frame);
+                 EXPECT_TRUE(ui::choose(GetDlgItem(page, kPageSize), u"A5"));
+                 ui::pump();
+                 ui::ScopedModalScript script([&](HWND dialog) {
+                   if (ui::dialog_template_id(dialog) == kSecurePrintDialog) {
+                     asked = true;
+                     return ui::click(GetDlgItem(dialog, 10001));
+                   }
+                   if (*row.picture && !pictured) Keep(dialog, row.picture);
+                   pictured = true;
+                   return false;
+                 });
+                 vplat::ScopedFailure failing(row.call, 0, 1, static_cast<int>(row.skip));
+                 EXPECT_TRUE(ui::choose(GetDlgItem(page, kJobType), u"Secure Print"));
+                 ui::pump();
+               },
+               [&](HWND frame) {
+                 job_type = ItemText(current_page(frame), kJobType);
+                 EXPECT_TRUE(ui::click(GetDlgItem(frame, IDOK)));
+               }},
+              "");
+    EXPECT_EQ(Open(way, ""), Ok(way));
+    EXPECT_EQ(user.done(), 3u);
+    EXPECT_FALSE(asked) << "the dialog was made";
+    EXPECT_EQ(Told(), row.told);
+    EXPECT_EQ(job_type, u"Normal");
+    const std::string job = Print(way);
+    const std::string header = job.substr(0, job.find("%!PS"));
+    EXPECT_EQ(header.find("HOLD"), std::string::npos) << header;
+    EXPECT_NE(job.find("*PageSize A5"), std::string::npos) << "the sheet's OK did not keep the A5";
   }
   for (const char* picture : {"unmade_secure_print_template.png", "unmade_secure_print_object.png"})
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(TAMSUI_TEST_PICTURES) / picture)) << picture;

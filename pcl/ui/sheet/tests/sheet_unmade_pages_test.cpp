@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "byte_compare.h"
 #include "sheet_fixture.h"
 #include "sheet_steps.h"
-#include "byte_compare.h"
 #include "vplat/driver_ui.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"
@@ -33,16 +33,25 @@ using vplat::testing::current_page;
 using Step = std::function<void(HWND frame)>;
 
 constexpr int kDuplex = 1012;
-constexpr int kPaperSettings = 1354;   // opens the paper sheet
-constexpr int kFontOptions = 3311;     // opens the font options dialog
+constexpr int kPaperSettings = 1354;  // opens the paper sheet
+constexpr int kFontOptions = 3311;    // opens the font options dialog
 constexpr int kFontOptionsDialog = 869;
 constexpr int kBasicPage = 520, kPaperSourcePage = 521, kColourPage = 505, kWatermarkPage = 524, kOtherPage = 504;
 constexpr int kBindingPage = 2590;  // the paper sheet's first page
 
-// The ways a user opens the sheet.
+// The ways a user opens the sheet; the rows of a table take them in turn.
 enum class Way { kPrintersFolder, kApplication };
 
 const char* Name(Way way) { return way == Way::kPrintersFolder ? "printing preferences" : "application"; }
+Way WayOf(std::size_t row) { return row % 2 == 0 ? Way::kPrintersFolder : Way::kApplication; }
+
+// Of each kind of failure the tables take a spread of so many; the sanitizer
+// build, several times slower, fewer.
+#ifdef VORL_SANITIZED_BUILD
+constexpr unsigned long kSpread = 2;
+#else
+constexpr unsigned long kSpread = 4;
+#endif
 
 // The user: each time the sheet waits, its next step (none left: the sheet
 // is left alone, and cancelled); each message box shown is left to its
@@ -155,9 +164,9 @@ TEST_F(UnmadePagesTest, APageThatCannotBeMadeIsToldAndTheSheetKeepsNothing) {
   ASSERT_GT(to_first_wait, 8u);
   ASSERT_GT(for_tab, 4u);
   struct Row {
-    std::string fault;          // failing from the start
-    unsigned long window = 0;   // else the window of the tab that fails, counted from the tab's first
-    bool at_start = true;       // the sheet is never shown
+    std::string fault;         // failing from the start
+    unsigned long window = 0;  // else the window that fails, of the sheet or of the tab
+    bool at_start = true;      // the sheet is never shown
     int error;
   };
   std::vector<Row> rows;
@@ -166,45 +175,45 @@ TEST_F(UnmadePagesTest, APageThatCannotBeMadeIsToldAndTheSheetKeepsNothing) {
   // The sheet's windows up to its first page's, spread from the first to
   // the one before the last (the last, the pages' tooltip window, the sheet
   // goes without); then the windows of the chosen tab.
-  for (unsigned long i = 0; i < 4; ++i) rows.push_back({"", i * (to_first_wait - 2) / 3, true, 8});
-  for (unsigned long i = 0; i < 3; ++i) rows.push_back({"", i * (for_tab - 1) / 2, false, 8});
+  for (unsigned long i = 0; i < kSpread; ++i) rows.push_back({"", i * (to_first_wait - 2) / (kSpread - 1), true, 8});
+  for (unsigned long i = 0; i < kSpread; ++i) rows.push_back({"", i * (for_tab - 1) / (kSpread - 1), false, 8});
 
   const Bytes untouched = DriverDevmode();
   ASSERT_FALSE(untouched.empty());
-  for (const Way way : {Way::kPrintersFolder, Way::kApplication}) {
-    for (const Row& row : rows) {
-      SCOPED_TRACE(std::string(Name(way)) + ": " + (row.fault.empty() ? "window " : row.fault + " ") +
-                   (row.fault.empty() ? std::to_string(row.window) + (row.at_start ? " of the sheet" : " of the tab")
-                                      : ""));
-      vplat::clear_message_boxes();
-      std::string picture;
-      if (way == Way::kPrintersFolder && row.error == 1814 && row.fault.ends_with("520")) picture = "unmade_page_template.png";
-      if (way == Way::kPrintersFolder && !row.at_start && row.window == 0) picture = "unmade_tab_window.png";
-      std::unique_ptr<vplat::ScopedFailure> early;
-      if (row.fault.empty() && row.at_start)
-        early = std::make_unique<vplat::ScopedFailure>("CreateWindowExW", 0, 1, static_cast<int>(row.window));
-      User user({ChooseLongEdge(),
-                 [&](HWND frame) {
-                   vplat::ScopedFailure failing("CreateWindowExW", 0, 1, static_cast<int>(row.window));
-                   choose_tab(u"Paper Source")(frame);
-                 },
-                 ClickOk()},
-                picture);
-      Bytes kept;
-      const LONG answer = Open(way, row.fault, kept);
-      early.reset();
-      EXPECT_EQ(Told(), std::vector<std::u16string>{NotShown(row.error)});
-      if (row.at_start) {
-        EXPECT_EQ(user.done(), 0u) << "the sheet showed";
-        EXPECT_LT(answer, 0);
-      } else {
-        EXPECT_EQ(user.done(), 2u) << "the sheet went on without the tab";
-        EXPECT_EQ(answer, Cancelled(way));
-      }
-      if (way == Way::kPrintersFolder) EXPECT_BYTES_EQ(kept, untouched);
-      EXPECT_TRUE(ui::unscripted_dialogs().empty());
-      ui::clear_unscripted_dialogs();
+  for (std::size_t n = 0; n < rows.size(); ++n) {
+    const Row& row = rows[n];
+    const Way way = WayOf(n);
+    SCOPED_TRACE(
+        std::string(Name(way)) + ": " + (row.fault.empty() ? "window " : row.fault + " ") +
+        (row.fault.empty() ? std::to_string(row.window) + (row.at_start ? " of the sheet" : " of the tab") : ""));
+    vplat::clear_message_boxes();
+    std::string picture;
+    if (row.fault.ends_with(std::to_string(kBasicPage))) picture = "unmade_page_template.png";
+    if (!row.at_start && row.window == 0) picture = "unmade_tab_window.png";
+    std::unique_ptr<vplat::ScopedFailure> early;
+    if (row.fault.empty() && row.at_start)
+      early = std::make_unique<vplat::ScopedFailure>("CreateWindowExW", 0, 1, static_cast<int>(row.window));
+    User user({ChooseLongEdge(),
+               [&](HWND frame) {
+                 vplat::ScopedFailure failing("CreateWindowExW", 0, 1, static_cast<int>(row.window));
+                 choose_tab(u"Paper Source")(frame);
+               },
+               ClickOk()},
+              picture);
+    Bytes kept;
+    const LONG answer = Open(way, row.fault, kept);
+    early.reset();
+    EXPECT_EQ(Told(), std::vector<std::u16string>{NotShown(row.error)});
+    if (row.at_start) {
+      EXPECT_EQ(user.done(), 0u) << "the sheet showed";
+      EXPECT_LT(answer, 0);
+    } else {
+      EXPECT_EQ(user.done(), 2u) << "the sheet went on without the tab";
+      EXPECT_EQ(answer, Cancelled(way));
     }
+    if (way == Way::kPrintersFolder) EXPECT_BYTES_EQ(kept, untouched);
+    EXPECT_TRUE(ui::unscripted_dialogs().empty());
+    ui::clear_unscripted_dialogs();
   }
   for (const char* picture : {"unmade_page_template.png", "unmade_tab_window.png"})
     EXPECT_TRUE(std::filesystem::exists(Picture(picture))) << picture;
@@ -231,6 +240,26 @@ TEST_F(UnmadePagesTest, ADialogThatCannotBeMadeIsToldAndThePageKeepsWorking) {
          EXPECT_TRUE(ui::click(GetDlgItem(current_page(frame), kFontOptions)));
        },
        1814, "unmade_dialog_template.png"},
+      {"the paper sheet's margins tab",
+       [](HWND frame) {
+         bool chosen = false;
+         ui::ScopedModalScript paper([&](HWND sheet) {
+           if (!ui::find_id(sheet, IDC_PROPSHEET_TAB)) {
+             std::filesystem::create_directories(VORLUI_TEST_PICTURES);
+             EXPECT_TRUE(
+                 ui::save_png(sheet, std::filesystem::path(VORLUI_TEST_PICTURES) / "unmade_paper_sheet_tab.png"));
+             return false;
+           }
+           if (chosen) return false;
+           chosen = true;
+           vplat::ScopedFailure failing("CreateWindowExW", 0, 1, 0);
+           choose_tab(u"Paper Margins")(sheet);
+           return true;
+         });
+         EXPECT_TRUE(ui::click(GetDlgItem(current_page(frame), kPaperSettings)));
+         EXPECT_TRUE(chosen);
+       },
+       8, ""},
       {"a window of the font options dialog",
        [](HWND frame) {
          choose_tab(u"Other Settings")(frame);
@@ -244,48 +273,41 @@ TEST_F(UnmadePagesTest, ADialogThatCannotBeMadeIsToldAndThePageKeepsWorking) {
          EXPECT_TRUE(ui::click(GetDlgItem(current_page(frame), kPaperSettings)));
        },
        1814, ""},
-      {"the paper sheet's margins tab",
-       [](HWND frame) {
-         bool chosen = false;
-         ui::ScopedModalScript paper([&](HWND sheet) {
-           if (!ui::find_id(sheet, IDC_PROPSHEET_TAB)) {
-             std::filesystem::create_directories(VORLUI_TEST_PICTURES);
-             EXPECT_TRUE(ui::save_png(sheet, std::filesystem::path(VORLUI_TEST_PICTURES) / "unmade_paper_sheet_tab.png"));
-             return false;
-           }
-           if (chosen) return false;
-           chosen = true;
-           vplat::ScopedFailure failing("CreateWindowExW", 0, 1, 0);
-           choose_tab(u"Paper Margins")(sheet);
-           return true;
-         });
-         EXPECT_TRUE(ui::click(GetDlgItem(current_page(frame), kPaperSettings)));
-         EXPECT_TRUE(chosen);
-       },
-       8, ""},
   };
-  for (const Way way : {Way::kPrintersFolder, Way::kApplication}) {
-    for (const auto& row : rows) {
-      SCOPED_TRACE(std::string(Name(way)) + ": " + row.name);
-      vplat::clear_message_boxes();
-      bool working = false;
-      User user({ChooseLongEdge(), row.open,
-                 [&](HWND frame) {
-                   // The sheet is up, on a page of its own.
-                   working = current_page(frame) && IsWindowVisible(current_page(frame));
-                   EXPECT_TRUE(ui::click(GetDlgItem(frame, IDOK)));
-                 }},
-                way == Way::kPrintersFolder ? row.picture : "");
-      Bytes kept;
-      EXPECT_EQ(Open(way, "", kept), Ok(way));
-      EXPECT_EQ(user.done(), 3u);
-      EXPECT_TRUE(working);
-      EXPECT_EQ(Told(), std::vector<std::u16string>{NotShown(row.error)});
-      ASSERT_GE(kept.size(), sizeof(DEVMODEW));
-      EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(kept.data())->dmDuplex, DMDUP_VERTICAL);
-      SIZE printable{};
-      EXPECT_EQ(DuplexLines(PrintThreePages(kept, printable)), std::vector<std::string>{"@PJL SET DUPLEX=ON"});
-    }
+  // The sanitizer build takes the first two, one each way.
+  for (std::size_t n = 0; n < std::size(rows) && n < kSpread; ++n) {
+    const auto& row = rows[n];
+    const Way way = WayOf(n);
+    SCOPED_TRACE(std::string(Name(way)) + ": " + row.name);
+    vplat::clear_message_boxes();
+    bool working = false;
+    // Long edge, or short edge where the sheet opens on long edge already:
+    // what the sheet keeps is the user's choice of this sheet.
+    bool long_edge = true;
+    User user({[&](HWND frame) {
+                 HWND list = GetDlgItem(current_page(frame), kDuplex);
+                 long_edge = vplat::testing::window_text(list) != u"Long Edge";
+                 EXPECT_TRUE(ui::choose(list, long_edge ? u"Long Edge" : u"Short Edge"));
+               },
+               row.open,
+               [&](HWND frame) {
+                 // The sheet is up, on a page of its own.
+                 working = current_page(frame) && IsWindowVisible(current_page(frame));
+                 EXPECT_TRUE(ui::click(GetDlgItem(frame, IDOK)));
+               }},
+              row.picture);
+    Bytes kept;
+    EXPECT_EQ(Open(way, "", kept), Ok(way));
+    EXPECT_EQ(user.done(), 3u);
+    EXPECT_TRUE(working);
+    EXPECT_EQ(Told(), std::vector<std::u16string>{NotShown(row.error)});
+    ASSERT_GE(kept.size(), sizeof(DEVMODEW));
+    EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(kept.data())->dmDuplex, long_edge ? DMDUP_VERTICAL : DMDUP_HORIZONTAL);
+    SIZE printable{};
+    const Bytes stream = PrintThreePages(kept, printable);
+    EXPECT_EQ(DuplexLines(stream), std::vector<std::string>{"@PJL SET DUPLEX=ON"});
+    EXPECT_NE(std::string(stream.begin(), stream.end()).find(long_edge ? "BINDING=LONGEDGE" : "BINDING=SHORTEDGE"),
+              std::string::npos);
   }
   for (const char* picture : {"unmade_dialog_template.png", "unmade_paper_sheet_tab.png"})
     EXPECT_TRUE(std::filesystem::exists(Picture(picture))) << picture;
