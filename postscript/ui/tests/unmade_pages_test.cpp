@@ -27,6 +27,7 @@ namespace {
 namespace ui = vplat::ui;
 using vplat::testing::choose_tab;
 using vplat::testing::current_page;
+using vplat::testing::SheetSteps;
 
 constexpr int kPageSize = 10907;
 constexpr int kJobType = 10902;
@@ -47,38 +48,14 @@ constexpr unsigned long kSpread = 2;
 constexpr unsigned long kSpread = 4;
 #endif
 
+// Where a picture of the tests is kept.
+std::filesystem::path Pictured(const std::string& file) { return std::filesystem::path(TAMSUI_TEST_PICTURES) / file; }
+
 // Saves a window's picture under the tests' picture folder.
 void Keep(HWND window, const std::string& file) {
-  const std::filesystem::path pictures(TAMSUI_TEST_PICTURES);
-  std::filesystem::create_directories(pictures);
-  EXPECT_TRUE(ui::save_png(window, pictures / file));
+  std::filesystem::create_directories(TAMSUI_TEST_PICTURES);
+  EXPECT_TRUE(ui::save_png(window, Pictured(file)));
 }
-
-// The user: each time the sheet waits, its next step (none left: the sheet
-// is left alone, and cancelled); each message box shown is left to its
-// default button, the first kept as a picture.
-class User {
- public:
-  User(std::vector<Step> steps, std::string picture)
-      : steps_(std::move(steps)), picture_(std::move(picture)), script_([this](HWND window) {
-          if (!ui::find_id(window, IDC_PROPSHEET_TAB)) {
-            if (!pictured_ && !picture_.empty()) Keep(window, picture_);
-            pictured_ = true;
-            return false;
-          }
-          if (next_ >= steps_.size()) return false;
-          steps_[next_++](window);
-          return true;
-        }) {}
-  std::size_t done() const { return next_; }
-
- private:
-  std::vector<Step> steps_;
-  std::string picture_;
-  bool pictured_ = false;
-  std::size_t next_ = 0;
-  ui::ScopedModalScript script_;
-};
 
 std::u16string ItemText(HWND page, int id) {
   WCHAR text[256] = {};
@@ -162,17 +139,19 @@ class UnmadePagesTest : public SheetTest {
 // error, and nothing is kept: the A5 chosen before the failure is not what
 // the next job prints.
 TEST_F(UnmadePagesTest, ATabThatCannotBeMadeIsToldAndTheSheetKeepsNothing) {
+  const char* const pictures[] = {"unmade_tab_template.png", "unmade_tab_window.png"};
+  for (const char* picture : pictures) std::filesystem::remove(Pictured(picture));
   // How many windows the sheet makes up to its first wait, and for the
   // layout tab.
   unsigned long to_first_wait = 0, for_tab = 0;
   {
-    User user({[&](HWND frame) {
-                 to_first_wait = vplat::call_count("CreateWindowExW");
-                 choose_tab(u"Disposition")(frame);
-                 for_tab = vplat::call_count("CreateWindowExW") - to_first_wait;
-               },
-               [](HWND frame) { EXPECT_TRUE(ui::click(GetDlgItem(frame, IDCANCEL))); }},
-              "");
+    SheetSteps user({[&](HWND frame) {
+                       to_first_wait = vplat::call_count("CreateWindowExW");
+                       choose_tab(u"Disposition")(frame);
+                       for_tab = vplat::call_count("CreateWindowExW") - to_first_wait;
+                     },
+                     [](HWND frame) { EXPECT_TRUE(ui::click(GetDlgItem(frame, IDCANCEL))); }},
+                    {});
     vplat::reset_call_counts();
     ASSERT_EQ(Open(Way::kPrintersFolder, ""), CPSUI_CANCEL);
     ASSERT_EQ(user.done(), 2u);
@@ -206,13 +185,13 @@ TEST_F(UnmadePagesTest, ATabThatCannotBeMadeIsToldAndTheSheetKeepsNothing) {
     std::unique_ptr<vplat::ScopedFailure> early;
     if (row.fault.empty() && row.at_start)
       early = std::make_unique<vplat::ScopedFailure>("CreateWindowExW", 0, 1, static_cast<int>(row.window));
-    User user({[](HWND frame) { EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), kPageSize), u"A5")); },
-               [&](HWND frame) {
-                 vplat::ScopedFailure failing("CreateWindowExW", 0, 1, static_cast<int>(row.window));
-                 choose_tab(u"Disposition")(frame);
-               },
-               [](HWND frame) { EXPECT_TRUE(ui::click(GetDlgItem(frame, IDOK))); }},
-              picture);
+    SheetSteps user({[](HWND frame) { EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), kPageSize), u"A5")); },
+                     [&](HWND frame) {
+                       vplat::ScopedFailure failing("CreateWindowExW", 0, 1, static_cast<int>(row.window));
+                       choose_tab(u"Disposition")(frame);
+                     },
+                     [](HWND frame) { EXPECT_TRUE(ui::click(GetDlgItem(frame, IDOK))); }},
+                    picture.empty() ? std::filesystem::path() : Pictured(picture));
     const LONG answer = Open(way, row.fault);
     early.reset();
     EXPECT_EQ(Told(), std::vector<std::u16string>{NotShown(row.error)});
@@ -224,8 +203,8 @@ TEST_F(UnmadePagesTest, ATabThatCannotBeMadeIsToldAndTheSheetKeepsNothing) {
       EXPECT_EQ(answer, Cancelled(way));
     }
   }
-  for (const char* picture : {"unmade_tab_template.png", "unmade_tab_window.png"})
-    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(TAMSUI_TEST_PICTURES) / picture)) << picture;
+  for (const char* picture : pictures)
+    EXPECT_TRUE(std::filesystem::exists(Pictured(picture))) << picture;
   const std::string job = Print(Way::kPrintersFolder);
   ASSERT_FALSE(job.empty());
   EXPECT_EQ(job.find("*PageSize A5"), std::string::npos) << "the A5 of a sheet that closed was kept";
@@ -237,6 +216,8 @@ TEST_F(UnmadePagesTest, ATabThatCannotBeMadeIsToldAndTheSheetKeepsNothing) {
 // back to a normal job as the dialog's Cancel makes it. The sheet goes on,
 // and its OK keeps the rest: the next job prints on A5, not held.
 TEST_F(UnmadePagesTest, SecurePrintWhoseDialogCannotBeMadeIsToldAndFallsBackToANormalJob) {
+  const char* const pictures[] = {"unmade_secure_print_template.png", "unmade_secure_print_object.png"};
+  for (const char* picture : pictures) std::filesystem::remove(Pictured(picture));
   // The allocations and windows the choice makes until its dialog waits.
   unsigned long allocations = 0, windows = 0;
   {
@@ -287,29 +268,29 @@ TEST_F(UnmadePagesTest, SecurePrintWhoseDialogCannotBeMadeIsToldAndFallsBackToAN
     SCOPED_TRACE(std::string(Name(way)) + ": " + row.call + " " + std::to_string(row.skip));
     bool asked = false, pictured = false;
     std::u16string job_type;
-    User user({choose_tab(u"Papier/sortie"),
-               [&](HWND frame) {
-                 HWND page = current_page(frame);
-                 EXPECT_TRUE(ui::choose(GetDlgItem(page, kPageSize), u"A5"));
-                 ui::pump();
-                 ui::ScopedModalScript script([&](HWND dialog) {
-                   if (ui::dialog_template_id(dialog) == kSecurePrintDialog) {
-                     asked = true;
-                     return ui::click(GetDlgItem(dialog, 10001));
-                   }
-                   if (*row.picture && !pictured) Keep(dialog, row.picture);
-                   pictured = true;
-                   return false;
-                 });
-                 vplat::ScopedFailure failing(row.call, 0, 1, static_cast<int>(row.skip));
-                 EXPECT_TRUE(ui::choose(GetDlgItem(page, kJobType), u"Secure Print"));
-                 ui::pump();
-               },
-               [&](HWND frame) {
-                 job_type = ItemText(current_page(frame), kJobType);
-                 EXPECT_TRUE(ui::click(GetDlgItem(frame, IDOK)));
-               }},
-              "");
+    SheetSteps user({choose_tab(u"Papier/sortie"),
+                     [&](HWND frame) {
+                       HWND page = current_page(frame);
+                       EXPECT_TRUE(ui::choose(GetDlgItem(page, kPageSize), u"A5"));
+                       ui::pump();
+                       ui::ScopedModalScript script([&](HWND dialog) {
+                         if (ui::dialog_template_id(dialog) == kSecurePrintDialog) {
+                           asked = true;
+                           return ui::click(GetDlgItem(dialog, 10001));
+                         }
+                         if (*row.picture && !pictured) Keep(dialog, row.picture);
+                         pictured = true;
+                         return false;
+                       });
+                       vplat::ScopedFailure failing(row.call, 0, 1, static_cast<int>(row.skip));
+                       EXPECT_TRUE(ui::choose(GetDlgItem(page, kJobType), u"Secure Print"));
+                       ui::pump();
+                     },
+                     [&](HWND frame) {
+                       job_type = ItemText(current_page(frame), kJobType);
+                       EXPECT_TRUE(ui::click(GetDlgItem(frame, IDOK)));
+                     }},
+                    {});
     EXPECT_EQ(Open(way, ""), Ok(way));
     EXPECT_EQ(user.done(), 3u);
     EXPECT_FALSE(asked) << "the dialog was made";
@@ -320,8 +301,8 @@ TEST_F(UnmadePagesTest, SecurePrintWhoseDialogCannotBeMadeIsToldAndFallsBackToAN
     EXPECT_EQ(header.find("HOLD"), std::string::npos) << header;
     EXPECT_NE(job.find("*PageSize A5"), std::string::npos) << "the sheet's OK did not keep the A5";
   }
-  for (const char* picture : {"unmade_secure_print_template.png", "unmade_secure_print_object.png"})
-    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(TAMSUI_TEST_PICTURES) / picture)) << picture;
+  for (const char* picture : pictures)
+    EXPECT_TRUE(std::filesystem::exists(Pictured(picture))) << picture;
 }
 
 }  // namespace

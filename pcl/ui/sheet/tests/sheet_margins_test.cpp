@@ -332,6 +332,7 @@ TEST_F(MarginsPageTest, AMarginThatCannotBeWrittenIsToldAndKeptOnlyOnceWritten) 
   for (std::size_t n = 0; n < std::size(rows) && n < kTableRows; ++n) {
     const auto& row = rows[n];
     SCOPED_TRACE(std::string(row.call) + " " + std::to_string(row.error));
+    std::filesystem::remove(Picture(row.picture));
     vplat::clear_message_boxes();
     bool open_after_ok = false;
     SheetSteps steps({

@@ -29,8 +29,9 @@ namespace {
 namespace ui = vplat::ui;
 using vplat::testing::choose_tab;
 using vplat::testing::current_page;
+using vplat::testing::SheetSteps;
 
-using Step = std::function<void(HWND frame)>;
+using Step = SheetSteps::Step;
 
 constexpr int kDuplex = 1012;
 constexpr int kPaperSettings = 1354;  // opens the paper sheet
@@ -52,35 +53,6 @@ constexpr unsigned long kSpread = 2;
 #else
 constexpr unsigned long kSpread = 4;
 #endif
-
-// The user: each time the sheet waits, its next step (none left: the sheet
-// is left alone, and cancelled); each message box shown is left to its
-// default button, the first kept as a picture.
-class User {
- public:
-  User(std::vector<Step> steps, std::string picture)
-      : steps_(std::move(steps)), picture_(std::move(picture)), script_([this](HWND window) {
-          if (!ui::find_id(window, IDC_PROPSHEET_TAB)) {
-            if (!pictured_ && !picture_.empty()) {
-              std::filesystem::create_directories(VORLUI_TEST_PICTURES);
-              EXPECT_TRUE(ui::save_png(window, std::filesystem::path(VORLUI_TEST_PICTURES) / picture_));
-            }
-            pictured_ = true;
-            return false;
-          }
-          if (next_ >= steps_.size()) return false;
-          steps_[next_++](window);
-          return true;
-        }) {}
-  std::size_t done() const { return next_; }
-
- private:
-  std::vector<Step> steps_;
-  std::string picture_;
-  bool pictured_ = false;
-  std::size_t next_ = 0;
-  ui::ScopedModalScript script_;
-};
 
 Step ChooseLongEdge() {
   return [](HWND frame) { EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), kDuplex), u"Long Edge")); };
@@ -145,17 +117,19 @@ std::u16string NotShown(int error) {
 // on: the duplex chosen before the failure is not kept, and the next job
 // prints on one side.
 TEST_F(UnmadePagesTest, APageThatCannotBeMadeIsToldAndTheSheetKeepsNothing) {
+  const char* const pictures[] = {"unmade_page_template.png", "unmade_tab_window.png"};
+  for (const char* picture : pictures) std::filesystem::remove(Picture(picture));
   // How many windows the sheet makes up to its first wait, and for the paper
   // source page.
   unsigned long to_first_wait = 0, for_tab = 0;
   {
-    User user({[&](HWND frame) {
-                 to_first_wait = vplat::call_count("CreateWindowExW");
-                 choose_tab(u"Paper Source")(frame);
-                 for_tab = vplat::call_count("CreateWindowExW") - to_first_wait;
-               },
-               [](HWND frame) { EXPECT_TRUE(ui::click(GetDlgItem(frame, IDCANCEL))); }},
-              "");
+    SheetSteps user({[&](HWND frame) {
+                       to_first_wait = vplat::call_count("CreateWindowExW");
+                       choose_tab(u"Paper Source")(frame);
+                       for_tab = vplat::call_count("CreateWindowExW") - to_first_wait;
+                     },
+                     [](HWND frame) { EXPECT_TRUE(ui::click(GetDlgItem(frame, IDCANCEL))); }},
+                    {});
     vplat::reset_call_counts();
     Bytes kept;
     ASSERT_EQ(Open(Way::kPrintersFolder, "", kept), CPSUI_CANCEL);
@@ -193,13 +167,13 @@ TEST_F(UnmadePagesTest, APageThatCannotBeMadeIsToldAndTheSheetKeepsNothing) {
     std::unique_ptr<vplat::ScopedFailure> early;
     if (row.fault.empty() && row.at_start)
       early = std::make_unique<vplat::ScopedFailure>("CreateWindowExW", 0, 1, static_cast<int>(row.window));
-    User user({ChooseLongEdge(),
-               [&](HWND frame) {
-                 vplat::ScopedFailure failing("CreateWindowExW", 0, 1, static_cast<int>(row.window));
-                 choose_tab(u"Paper Source")(frame);
-               },
-               ClickOk()},
-              picture);
+    SheetSteps user({ChooseLongEdge(),
+                     [&](HWND frame) {
+                       vplat::ScopedFailure failing("CreateWindowExW", 0, 1, static_cast<int>(row.window));
+                       choose_tab(u"Paper Source")(frame);
+                     },
+                     ClickOk()},
+                    picture.empty() ? std::filesystem::path() : Picture(picture));
     Bytes kept;
     const LONG answer = Open(way, row.fault, kept);
     early.reset();
@@ -215,7 +189,7 @@ TEST_F(UnmadePagesTest, APageThatCannotBeMadeIsToldAndTheSheetKeepsNothing) {
     EXPECT_TRUE(ui::unscripted_dialogs().empty());
     ui::clear_unscripted_dialogs();
   }
-  for (const char* picture : {"unmade_page_template.png", "unmade_tab_window.png"})
+  for (const char* picture : pictures)
     EXPECT_TRUE(std::filesystem::exists(Picture(picture))) << picture;
   SIZE printable{};
   EXPECT_EQ(DuplexLines(PrintThreePages(StoredDevmode(), printable)), std::vector<std::string>{"@PJL SET DUPLEX=OFF"});
@@ -227,6 +201,8 @@ TEST_F(UnmadePagesTest, APageThatCannotBeMadeIsToldAndTheSheetKeepsNothing) {
 // prints. A paper sheet's tab that cannot be made closes the paper sheet as
 // its Cancel does, and the document sheet goes on.
 TEST_F(UnmadePagesTest, ADialogThatCannotBeMadeIsToldAndThePageKeepsWorking) {
+  const char* const pictures[] = {"unmade_dialog_template.png", "unmade_paper_sheet_tab.png"};
+  for (const char* picture : pictures) std::filesystem::remove(Picture(picture));
   const struct {
     const char* name;
     Step open;  // opens the dialog or sheet with the fault armed
@@ -245,9 +221,7 @@ TEST_F(UnmadePagesTest, ADialogThatCannotBeMadeIsToldAndThePageKeepsWorking) {
          bool chosen = false;
          ui::ScopedModalScript paper([&](HWND sheet) {
            if (!ui::find_id(sheet, IDC_PROPSHEET_TAB)) {
-             std::filesystem::create_directories(VORLUI_TEST_PICTURES);
-             EXPECT_TRUE(
-                 ui::save_png(sheet, std::filesystem::path(VORLUI_TEST_PICTURES) / "unmade_paper_sheet_tab.png"));
+             SavePicture(sheet, "unmade_paper_sheet_tab.png");
              return false;
            }
            if (chosen) return false;
@@ -284,18 +258,18 @@ TEST_F(UnmadePagesTest, ADialogThatCannotBeMadeIsToldAndThePageKeepsWorking) {
     // Long edge, or short edge where the sheet opens on long edge already:
     // what the sheet keeps is the user's choice of this sheet.
     bool long_edge = true;
-    User user({[&](HWND frame) {
-                 HWND list = GetDlgItem(current_page(frame), kDuplex);
-                 long_edge = vplat::testing::window_text(list) != u"Long Edge";
-                 EXPECT_TRUE(ui::choose(list, long_edge ? u"Long Edge" : u"Short Edge"));
-               },
-               row.open,
-               [&](HWND frame) {
-                 // The sheet is up, on a page of its own.
-                 working = current_page(frame) && IsWindowVisible(current_page(frame));
-                 EXPECT_TRUE(ui::click(GetDlgItem(frame, IDOK)));
-               }},
-              row.picture);
+    SheetSteps user({[&](HWND frame) {
+                       HWND list = GetDlgItem(current_page(frame), kDuplex);
+                       long_edge = vplat::testing::window_text(list) != u"Long Edge";
+                       EXPECT_TRUE(ui::choose(list, long_edge ? u"Long Edge" : u"Short Edge"));
+                     },
+                     row.open,
+                     [&](HWND frame) {
+                       // The sheet is up, on a page of its own.
+                       working = current_page(frame) && IsWindowVisible(current_page(frame));
+                       EXPECT_TRUE(ui::click(GetDlgItem(frame, IDOK)));
+                     }},
+                    *row.picture ? Picture(row.picture) : std::filesystem::path());
     Bytes kept;
     EXPECT_EQ(Open(way, "", kept), Ok(way));
     EXPECT_EQ(user.done(), 3u);
@@ -309,7 +283,7 @@ TEST_F(UnmadePagesTest, ADialogThatCannotBeMadeIsToldAndThePageKeepsWorking) {
     EXPECT_NE(std::string(stream.begin(), stream.end()).find(long_edge ? "BINDING=LONGEDGE" : "BINDING=SHORTEDGE"),
               std::string::npos);
   }
-  for (const char* picture : {"unmade_dialog_template.png", "unmade_paper_sheet_tab.png"})
+  for (const char* picture : pictures)
     EXPECT_TRUE(std::filesystem::exists(Picture(picture))) << picture;
 }
 
