@@ -122,14 +122,16 @@ class JobTypeButton : public DialogButtonControl {
   INT_PTR OnCommand(MessageRecord& record) override {
     if (HIWORD(record.wParam) != BN_CLICKED) return 0;
     const INT_PTR answer = OpenDialog(record);
-    if (answer == SubDialog::kEndedCancel && model_) {
+    // A dialog that could not be made falls back as its Cancel does; it may
+    // not have given the user id a value at all.
+    if ((answer == SubDialog::kEndedCancel || answer == kNotShown) && model_) {
       const WCHAR* user_id = nullptr;
+      const bool has_user = model_->GetSelectedText("$StoredJobUserId", &user_id) && user_id && user_id[0] != 0;
       const Selected job(model_, "$JobType");
-      if (model_->GetSelectedText("$StoredJobUserId", &user_id) && user_id && user_id[0] == 0 && job.option &&
-          !Is(job.option, "Delay") && model_->SelectOption("$JobType", "Normal"))
+      if (!has_user && job.option && !Is(job.option, "Delay") && model_->SelectOption("$JobType", "Normal"))
         PostChanged(record);
     }
-    return answer != -1 ? 1 : 0;
+    return answer != kNotShown && answer != kNoDialog ? 1 : 0;
   }
 };
 

@@ -129,14 +129,19 @@ int LoadPrintuiPreferencesTitle(WCHAR* buffer, int capacity) {
 }
 
 SheetHost IdentifySheetHost(HWND window, const WCHAR* printer_name, std::int16_t sheet_kind) {
-  std::u16string title;
+  // The title that tells is the sheet's own: the window directly below the
+  // top, the sheet's frame under the window that owns it. A sheet opened
+  // without an owner is the top itself (what lies below it is one of its
+  // pages), and it is the same sheet: its own title tells.
   HWND top = window;
+  HWND below = nullptr;
   for (int depth = 0; top && depth < kMaxTreeDepth; ++depth) {
     const HWND parent = GetParent(top);
     if (!parent) break;
-    title = WindowTitle(top);
+    below = top;
     top = parent;
   }
+  const std::u16string title = top ? WindowTitle(!below || IsChild(top, below) ? top : below) : std::u16string();
   if (!IsWindowsXpOrLater()) {
     if (!window || OwnerModuleName(top) != kShellModule) return SheetHost::kApplication;
   } else if (!(sheet_kind & kFolderSheetBit)) {

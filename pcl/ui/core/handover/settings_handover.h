@@ -38,7 +38,8 @@ enum class SheetHost : int {
 [[nodiscard]] int LoadPrintuiPreferencesTitle(WCHAR* buffer, int capacity);
 
 // Where the sheet of `window` (a window of the sheet, or null) of kind
-// `sheet_kind` was opened from, for the printer `printer_name`.
+// `sheet_kind` was opened from, for the printer `printer_name`. The title
+// read is the sheet's, whether a window owns the sheet or not.
 [[nodiscard]] SheetHost IdentifySheetHost(HWND window, const WCHAR* printer_name, std::int16_t sheet_kind);
 
 // The snapshot of the settings extension written to or read from the file

@@ -1575,8 +1575,9 @@ TEST_F(FavouritesTest, ASecureJobsCodeShowsAsManyStarsAsItHasCharacters) {
 }
 
 
-// The sheet opened without a shell window over it is one whose host is not
-// recognised: its margins live in printer data.
+// The printing defaults keep margins in printer data, the printing
+// preferences in the user's store, whether a shell window is over the sheet
+// or not: a favourite's own margins go there when it is applied.
 TEST_F(FavouritesTest, AFavouritesOwnMarginsGoWhereTheSheetKeepsMarginsWhenItIsApplied) {
   AddGreyHandouts();
   const int number = Index()[0];
@@ -1584,24 +1585,38 @@ TEST_F(FavouritesTest, AFavouritesOwnMarginsGoWhereTheSheetKeepsMarginsWhenItIsA
   const std::int32_t margins[4] = {120, 130, 140, 150};
   ASSERT_EQ(WriteFavoritePaperMargin(printer_handle_, number, DMORIENT_PORTRAIT, u"9", margins), 1);
   ASSERT_EQ(WriteFavoritePaperMarginCount(printer_handle_, number, 1), 1);
-  SheetSteps steps({
-      [&](HWND frame) {
-        EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), kFavouriteCombo), u"Grey handouts"));
-      },
-      click_button(u"OK"),
-  });
-  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
-  std::int32_t stored[4] = {};
-  PaperMarginArray* array = LoadPaperMarginArray(printer_handle_);
-  ASSERT_NE(array, nullptr);
-  EXPECT_EQ(GetArrayPaperMargins(printer_handle_, 9, stored, array, DMORIENT_PORTRAIT), kMarginOk);
-  FreePaperMarginArray(array);
-  EXPECT_EQ(std::vector<std::int32_t>(stored, stored + 4), std::vector<std::int32_t>(margins, margins + 4));
-  EXPECT_NE(ReadUserPaperMargins(printer_handle_, 9, stored, data_->sheet->registry_path.c_str(), DMORIENT_PORTRAIT),
-            kMarginOk);
-  Bytes devmode = StoredDevmode();
-  ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
-  EXPECT_EQ(SettingsView(devmode, {}).Int(vorl::DDMID::MarginsInUserStore).value_or(-1), 0);
+  // The printing defaults first: the printing preferences then leave the
+  // printer's margins as the defaults kept them.
+  for (const bool defaults : {true, false}) {
+    SCOPED_TRACE(defaults ? "printing defaults" : "printing preferences");
+    SheetSteps steps({
+        [&](HWND frame) {
+          EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), kFavouriteCombo), u"Grey handouts"));
+        },
+        click_button(u"OK"),
+    });
+    EXPECT_EQ(defaults ? vplat::open_printing_defaults(nullptr, printer_)
+                       : vplat::open_printing_preferences(nullptr, printer_),
+              CPSUI_OK);
+    std::int32_t stored[4] = {};
+    if (defaults) {
+      PaperMarginArray* array = LoadPaperMarginArray(printer_handle_);
+      ASSERT_NE(array, nullptr);
+      EXPECT_EQ(GetArrayPaperMargins(printer_handle_, 9, stored, array, DMORIENT_PORTRAIT), kMarginOk);
+      FreePaperMarginArray(array);
+      EXPECT_EQ(std::vector<std::int32_t>(stored, stored + 4), std::vector<std::int32_t>(margins, margins + 4));
+    }
+    std::int32_t users[4] = {};
+    EXPECT_EQ(
+        ReadUserPaperMargins(printer_handle_, 9, users, data_->sheet->registry_path.c_str(), DMORIENT_PORTRAIT) ==
+            kMarginOk,
+        !defaults);
+    if (!defaults)
+      EXPECT_EQ(std::vector<std::int32_t>(users, users + 4), std::vector<std::int32_t>(margins, margins + 4));
+    Bytes devmode = StoredDevmode();
+    ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
+    EXPECT_EQ(SettingsView(devmode, {}).Int(vorl::DDMID::MarginsInUserStore).value_or(-1), defaults ? 0 : 1);
+  }
 }
 
 

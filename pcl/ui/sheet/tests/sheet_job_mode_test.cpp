@@ -376,8 +376,8 @@ TEST_F(JobModeTest, AShortBoxCodeIsRefusedWithItsNameAndLength) {
 }
 
 // A job-mode dialog whose template cannot be loaded opens nothing and says
-// nothing; the page stays as it was, the button opens the dialog once it
-// can be loaded, and what is typed there reaches the job.
+// why; the page stays as it was, the button opens the dialog once it can be
+// loaded, and what is typed there reaches the job.
 TEST_F(JobModeTest, ADialogThatCannotBeLoadedLeavesThePageWorking) {
   UseKnownScramblerKey();
   vplat::clear_message_boxes();
@@ -393,6 +393,8 @@ TEST_F(JobModeTest, ADialogThatCannotBeLoadedLeavesThePageWorking) {
           const unsigned long loads = vplat::call_count(point);
           vplat::ScopedFailure missing(point);
           ui::ScopedModalScript script([&](HWND dialog) {
+            // The notice that says why is no dialog of the job mode.
+            if (ui::dialog_template_id(dialog) == 0) return false;
             ++seen_while_missing;
             return ui::click(GetDlgItem(dialog, kCancel));
           });
@@ -418,7 +420,10 @@ TEST_F(JobModeTest, ADialogThatCannotBeLoadedLeavesThePageWorking) {
   EXPECT_EQ(seen_while_missing, 0);
   EXPECT_TRUE(same_page);
   EXPECT_EQ(mode_after, u"Secure Print");
-  EXPECT_TRUE(vplat::message_boxes().empty());
+  const auto boxes = vplat::message_boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text,
+            u"These settings cannot be shown (error 1814). The window closes without changing any of them.");
   EXPECT_EQ(dialogs_seen_, 1);
   Bytes stream;
   const std::vector<std::string> lines = NextJobHeader(stream);

@@ -79,6 +79,8 @@ enum class StringId : UINT {
   kDialogNotLoaded = 9501,   // a dialog whose settings cannot be read: it closes without storing
   kValueRefused = 9502,      // a box's value that cannot be taken, the box having no message of its own
   kPageNotShown = 9503,      // %1d: the error of a page that cannot be built or shown; its window closes
+  kNotKept = 9504,           // %1d: the error of a write of the settings that failed; the window stays open
+  kNotKeptNoRights = 9505,   // %1d: the same refused for want of the right to change them
   kDeviceLanguageId = 5146,  // the language the device-communication module answers in (a decimal id)
   kSizeMillimetres = 703,    // a paper size in millimetres
   kPreferencesTitle = 751,   // the driver's own printing-preferences title
