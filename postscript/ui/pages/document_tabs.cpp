@@ -106,7 +106,8 @@ class MixedSizeButton : public DialogButtonControl {
 };
 
 // Opens the settings of the chosen stored-job type; cancelling a secure or
-// proof job without a user id makes the job a normal one again.
+// proof job without a user id, or a secure job without its PIN, makes the
+// job a normal one again.
 class JobTypeButton : public DialogButtonControl {
  public:
   JobTypeButton(const ControlDescriptor& descriptor, HWND dialog) : DialogButtonControl(descriptor, dialog, 0, 0, 0) {}
@@ -123,11 +124,8 @@ class JobTypeButton : public DialogButtonControl {
     if (HIWORD(record.wParam) != BN_CLICKED) return 0;
     const INT_PTR answer = OpenDialog(record);
     if (answer == SubDialog::kEndedCancel && model_) {
-      const WCHAR* user_id = nullptr;
       const Selected job(model_, "$JobType");
-      if (model_->GetSelectedText("$StoredJobUserId", &user_id) && user_id && user_id[0] == 0 && job.option &&
-          !Is(job.option, "Delay") && model_->SelectOption("$JobType", "Normal"))
-        PostChanged(record);
+      if (StoredJobLacksItsTexts(model_, job.option) && model_->SelectOption("$JobType", "Normal")) PostChanged(record);
     }
     return answer != -1 ? 1 : 0;
   }
