@@ -174,6 +174,44 @@ class Pin {
   std::u16string text_;
 };
 
+// A stored job given its type is held only with the texts the stored-job
+// rules name for it (a secure job its PIN): given now, or kept for the
+// printer's user from an earlier job. False with what it lacks, before
+// anything is kept; a type the job's DEVMODE brings is the driver's to
+// refuse where the document starts.
+bool held_job_has_its_texts(HANDLE printer, const std::map<std::string, SettingValue>& keywords, const Pin& pin,
+                            std::string& error, bool& machine_failed) {
+  const auto given_type = keywords.find("$JobType");
+  if (given_type == keywords.end()) return true;
+  const std::string type = text_of_value(given_type->second);
+  const pscommon::PrinterDataStore store(printer);
+  const std::string* given_empty = nullptr;
+  const pscommon::StoredJobNeed* missing =
+      pscommon::MissingStoredJobText(type, [&](const pscommon::StoredJobNeed& need) {
+        const auto given = keywords.find(std::string(need.keyword));
+        if (given == keywords.end()) return pscommon::KeepsStoredJobText(need, store, PrinterDataSource::User);
+        const bool empty = kept_in_printer_data(given->first) == Kept::password ? pin.text().empty()
+                                                                                 : text_of_value(given->second).empty();
+        if (empty) given_empty = &given->first;
+        return !empty;
+      });
+  if (!missing) return true;
+  if (store.ReadFailed()) {
+    error = "cannot read the printer's data for its user (error " + std::to_string(store.ReadError()) + ")";
+    machine_failed = true;
+    return false;
+  }
+  const std::string keyword(missing->keyword);
+  if (given_empty) {
+    error = "setting " + *given_empty + ": must not be empty: a " + type + " job is held only with it";
+    return false;
+  }
+  error = "setting $JobType: " + type + " is held only with a " + keyword +
+          ", and none is given or kept for the printer's user (give it with " + keyword +
+          "=- from standard input or " + keyword + "=@FILE from a file)";
+  return false;
+}
+
 // A keyword of the printer's data, written for the user as the plug-in's
 // sheet writes it (the PIN as read).
 bool set_printer_data(HANDLE printer, Kept kept, const std::string& name, const SettingValue& value,
@@ -721,6 +759,7 @@ bool apply_feature_keywords(const Package& p, const std::map<std::string, Settin
     if (!stored_job_choice_taken(h, printer_type, keyword, value, error)) return false;
     if (kept_in_printer_data(keyword) == Kept::password && !pin.read(keyword, value, printer_type, error)) return false;
   }
+  if (!held_job_has_its_texts(h, keywords, pin, error, machine_failed)) return false;
   for (const auto& [keyword, value] : keywords) {
     if (keyword.empty()) continue;
     if (keyword[0] == '$') {

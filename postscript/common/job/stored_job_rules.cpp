@@ -1,6 +1,10 @@
 // The texts, start time and job types of a stored job.
 #include "pscommon/job/stored_job_rules.h"
 
+#include <array>
+
+#include "drivershared/scrambler.h"
+
 namespace pscommon {
 namespace {
 
@@ -21,6 +25,23 @@ bool StoredJobTextRule(std::string_view keyword, WORD printer_type, FieldRuleRec
   ApplyModelValidationRules(printer_type, rules);
   *rule = rules[0];
   return true;
+}
+
+bool KeepsStoredJobText(const StoredJobNeed& need, const PrinterDataStore& store, PrinterDataSource source) {
+  std::array<WCHAR, 257> text{};
+  const bool kept = (store.*need.read)(text.data(), static_cast<DWORD>(sizeof text), source) && text[0] != 0;
+  WipeSecret(text.data(), sizeof text);
+  return kept;
+}
+
+const StoredJobNeed* MissingStoredJobText(std::string_view type, const PrinterDataStore& store,
+                                          PrinterDataSource source) {
+  return MissingStoredJobText(
+      type, [&](const StoredJobNeed& need) { return KeepsStoredJobText(need, store, source); });
+}
+
+const StoredJobNeed* MissingStoredJobText(std::string_view type, const JobInfo& job) {
+  return MissingStoredJobText(type, [&](const StoredJobNeed& need) { return !job.GetString(need.item).empty(); });
 }
 
 bool OffersJobType(const PrinterDataDefaults& store, std::string_view type) {

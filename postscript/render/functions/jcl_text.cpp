@@ -164,8 +164,10 @@ bool HasDevmodes(const pscommon::JclContext& context) {
 
 }  // namespace
 
-StoredJobKind GetStoredJobKind(const pscommon::JclContext& context, JobKindFault* fault) {
+StoredJobKind GetStoredJobKind(const pscommon::JclContext& context, JobKindFault* fault,
+                               const pscommon::StoredJobNeed** missing) {
   if (fault) *fault = JobKindFault::None;
+  if (missing) *missing = nullptr;
   std::string type;
   // Without the configuration an enforced secure job would pass for an open
   // one; without the type, any job might be a secure one.
@@ -204,6 +206,11 @@ StoredJobKind GetStoredJobKind(const pscommon::JclContext& context, JobKindFault
   // start it later: it would print at once.
   if (context.JclType() == kFormNone) {
     if (fault) *fault = kind == StoredJobKind::Delayed ? JobKindFault::NoJobControlDelayed : JobKindFault::NoJobControl;
+    return StoredJobKind::Normal;
+  }
+  if (const pscommon::StoredJobNeed* lacked = pscommon::MissingStoredJobText(type, context.Job())) {
+    if (fault) *fault = JobKindFault::HeldWithoutText;
+    if (missing) *missing = lacked;
     return StoredJobKind::Normal;
   }
   return kind;

@@ -116,9 +116,9 @@ TEST_F(JclHandlerTest, HeaderAndTrailerOfEachForm) {
        kUel + "@PJL SET HOLD=STORE\r\n@PJL SET HOLDTYPE=PRIVATE\r\n@PJL SET HOLDKEY=\"1234\"\r\n"
               "@PJL SET USERNAME=\"ann\"\r\n@PJL SET JOBNAME=\"report\"\r\n@PJL ENTER LANGUAGE=POSTSCRIPT\r\n",
        pjl_trailer},
-      {3, "Secure", "", 1, false,
-       kUel + "@PJL SET HOLD=STORE\r\n@PJL SET USERNAME=\"ann\"\r\n@PJL SET JOBNAME=\"report\"\r\n"
-              "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n",
+      {3, "Secure", "1234", 1, false,
+       kUel + "@PJL SET HOLD=STORE\r\n@PJL SET HOLDTYPE=PRIVATE\r\n@PJL SET HOLDKEY=\"1234\"\r\n"
+              "@PJL SET USERNAME=\"ann\"\r\n@PJL SET JOBNAME=\"report\"\r\n@PJL ENTER LANGUAGE=POSTSCRIPT\r\n",
        pjl_trailer},
       {1, "Secure", "1234", 1, false,
        kUel + "@ACPR=CONFIDENTIAL\r\n@ACPW=1234\r\n@ACID=ann\r\n@ACNA=report\r\n@PL>PostScript\r\n",
@@ -262,8 +262,14 @@ TEST_F(JclHandlerTest, AStoredJobThatCannotBeKeptIsNotPrinted) {
     const char* storage;
     DWORD error;
     const char* format = "PostScript";
+    const char* pin = "1234";
   } cases[] = {
       {"no user name", "Secure", 2, "", "True", ERROR_ACCESS_DENIED},
+      // Held without its PIN, a secure job would be anybody's at the
+      // printer, in every form.
+      {"no PIN, short form", "Secure", 1, "ann", "True", ERROR_ACCESS_DENIED, "PostScript", ""},
+      {"no PIN, PJL", "Secure", 2, "ann", "True", ERROR_ACCESS_DENIED, "PostScript", ""},
+      {"no PIN, job attributes", "Secure", 3, "ann", "True", ERROR_ACCESS_DENIED, "PostScript", ""},
       {"no storage device", "Secure", 2, "ann", "False", ERROR_ACCESS_DENIED},
       // Nothing would tell the printer to hold it, or to start it later.
       {"no job control", "Secure", 0, "ann", "True", ERROR_NOT_SUPPORTED},
@@ -279,8 +285,9 @@ TEST_F(JclHandlerTest, AStoredJobThatCannotBeKeptIsNotPrinted) {
   reinterpret_cast<DEVMODEW*>(devmode_.data())->dmCopies = 2;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    SetJob(c.form, c.type, c.user, "1234", "report");
+    SetJob(c.form, c.type, c.user, c.pin, "report");
     SetFeatures(c.format, "False", c.storage);
+    vplat::clear_message_boxes();
     SetLastError(ERROR_SUCCESS);
     HRESULT hr = S_OK;
     const auto [header, trailer] = Run(&hr);
@@ -288,6 +295,11 @@ TEST_F(JclHandlerTest, AStoredJobThatCannotBeKeptIsNotPrinted) {
     EXPECT_EQ(GetLastError(), c.error);
     EXPECT_EQ(header, "");
     EXPECT_EQ(trailer, "");
+    if (c.pin[0] != 0) continue;
+    const auto boxes = vplat::message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, u"L’impression sécurisée n’est pas disponible lorsque le mot de passe n’est pas défini. "
+                             u"L’impression est annulée.");
   }
   SetFeatures("PostScript", "False", "False");
   // A proof without a storage device is printed as it is, and said so.

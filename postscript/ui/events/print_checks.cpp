@@ -2,7 +2,7 @@
 // storage device and, to be held, a printer that takes job control (a
 // delayed one a printer that takes its start time), or the user's word that
 // it may print as a normal job; a delayed job's start time must be a time
-// of day.
+// of day, and a secure job held needs its PIN.
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -65,6 +65,24 @@ bool HasStoredJobUser(const DocEventContext& context) {
   return user[0] != 0;
 }
 
+// A job held without a text it is held only with (a secure job's PIN)
+// would be anybody's at the printer: no question, the job is refused.
+bool HasHeldJobTexts(const pscommon::PrinterDataStore& store, HWND owner, std::string_view type) {
+  const pscommon::StoredJobNeed* missing =
+      pscommon::MissingStoredJobText(type, store, pscommon::PrinterDataSource::User);
+  if (store.ReadFailed()) {
+    PS_LOG(Error, kContext, "The stored job's texts cannot be read: the job is not printed.");
+    SetLastError(store.ReadError());
+    return false;
+  }
+  if (!missing) return true;
+  PS_LOG(Error, kContext, "The stored job has no %.*s: the job is not printed.",
+         static_cast<int>(missing->keyword.size()), missing->keyword.data());
+  ShowResourceMessage(owner, ResourceText(missing->refusal), MB_ICONWARNING);
+  SetLastError(ERROR_ACCESS_DENIED);
+  return false;
+}
+
 }  // namespace
 
 bool CheckJobTypeBeforePrint(DocEventContext& context, HWND owner) {
@@ -120,7 +138,7 @@ bool CheckJobTypeBeforePrint(DocEventContext& context, HWND owner) {
     SetLastError(store.ReadError());
     return false;
   }
-  if (form != 0) return true;
+  if (form != 0) return HasHeldJobTexts(store, owner, type);
   if (type == "Delay")
     return AskNormalPrint(context, owner, values, res::kNoJobControlDelayQuestion, res::kNoJobControlDelayRefusal);
   return AskNormalPrint(context, owner, values, res::kNoJobControlQuestion, res::kNoJobControlRefusal);

@@ -205,6 +205,10 @@ const std::u16string kStoredJobInFileRefusal =
     u"L’impression sécurisée/l’impression d’épreuves/l’impression différée n’est pas disponible lorsque l’option "
     u"de sortie PostScript est réglée sur EPS ou Archive. L’impression est annulée.";
 
+const std::u16string kNoPinRefusal =
+    u"L’impression sécurisée n’est pas disponible lorsque le mot de passe n’est pas défini. L’impression est "
+    u"annulée.";
+
 const std::u16string kNoJobControlDelayQuestion =
     u"L’impression différée n’est pas disponible lorsque l’imprimante ne prend pas en charge le contrôle des "
     u"travaux.\nLe type de travail va être changé en impression normale. Souhaitez-vous encore imprimer?";
@@ -222,6 +226,7 @@ TEST_F(DocumentEventsTest, AStoredJobThatCannotBeKeptAsksTheUserAndPrintsOnlyOnY
     bool printed;
     std::string header;  // the job's first bytes up to "%!PS"
     WORD form = 2;       // the printer's job-control form
+    const char16_t* pin = u"4711";  // the user's PIN, where the job has a user
   } cases[] = {
       {"secure, no user, No", "Secure", false, true, false, false, IDNO, kNoUserQuestion, false, ""},
       {"proof, no user, Yes", "Proof", false, true, false, false, IDYES, kNoUserQuestion, true,
@@ -250,6 +255,14 @@ TEST_F(DocumentEventsTest, AStoredJobThatCannotBeKeptAsksTheUserAndPrintsOnlyOnY
        false, "", 0},
       {"delay, no job control, Yes", "Delay", true, true, false, false, IDYES, kNoJobControlDelayQuestion, true, "",
        0},
+      // Held without its PIN, a secure job would be anybody's at the
+      // printer: refused, no question. Printed as a normal job it needs
+      // none.
+      {"secure, no PIN", "Secure", true, true, false, false, IDYES, kNoPinRefusal, false, "", 2, u""},
+      {"secure, no PIN, set by the administrator", "Secure", true, true, true, false, IDYES, kNoPinRefusal, false,
+       "", 2, u""},
+      {"secure, no PIN, no job control, Yes", "Secure", true, true, false, false, IDYES, kNoJobControlQuestion, true,
+       "", 0, u""},
       {"secure, user and storage", "Secure", true, true, false, false, IDNO, u"", true,
        kUel + "@PJL SET HOLD=STORE\r\n@PJL SET HOLDTYPE=PRIVATE\r\n@PJL SET HOLDKEY=\"4711\"\r\n"
               "@PJL SET USERNAME=\"ann\"\r\n@PJL SET JOBNAME=\"Two (pages)\"\r\n@PJL ENTER LANGUAGE=POSTSCRIPT\r\n"},
@@ -258,7 +271,7 @@ TEST_F(DocumentEventsTest, AStoredJobThatCannotBeKeptAsksTheUserAndPrintsOnlyOnY
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     // The cases without a user come first: a user's name, once set, stays.
-    SetStoredJobUser(c.user ? u"ann" : u"", c.user ? u"4711" : u"");
+    SetStoredJobUser(c.user ? u"ann" : u"", c.pin);
     SetStorage(c.storage);
     ASSERT_TRUE(pscommon::SetSupportJCL(printer_, c.form));
     if (c.configured) std::ofstream(cfg) << "[DEFAULT]\n$JobType=" << c.type << "\n";
@@ -528,7 +541,8 @@ Refused PrintRefused(const DEVMODEW* devmode, const char* failing) {
 // Every job the rendering plug-in refuses carries its reason to the
 // application: the plug-ins' words in a message box where they have them,
 // else an error whose system text says what failed; the document's end
-// fails for the same cause, and nothing is spooled.
+// fails for the same cause, and nothing is spooled. So does one the UI
+// plug-in refuses where the document starts.
 TEST_F(DocumentEventsTest, EveryJobTheRenderingPlugInRefusesCarriesItsReason) {
   enum Format : std::uint32_t { kSpeed = 0, kEps = 2, kArchive = 3 };
   const struct {
@@ -536,6 +550,7 @@ TEST_F(DocumentEventsTest, EveryJobTheRenderingPlugInRefusesCarriesItsReason) {
     const char* type;
     bool direct;             // the plug-ins' features off: the rendering plug-in alone sees the job
     const char16_t* user;    // the stored-job user of the printer's data (the plug-ins' own when direct)
+    const char16_t* pin;     // and the user's PIN
     bool storage;
     WORD form;               // the printer's job-control form
     Format format;
@@ -545,24 +560,33 @@ TEST_F(DocumentEventsTest, EveryJobTheRenderingPlugInRefusesCarriesItsReason) {
     std::string call;
     DWORD error;
   } cases[] = {
-      {"secure, no user, printed directly", "Secure", true, u"", true, 2, kSpeed, false, nullptr, kNoUserRefusal,
+      {"secure, no user, printed directly", "Secure", true, u"", u"", true, 2, kSpeed, false, nullptr, kNoUserRefusal,
        "StartPage", ERROR_ACCESS_DENIED},
-      {"secure, no storage, printed directly", "Secure", true, u"ann", false, 2, kSpeed, false, nullptr,
+      {"secure, no storage, printed directly", "Secure", true, u"ann", u"4711", false, 2, kSpeed, false, nullptr,
        kNoStorageRefusal, "StartPage", ERROR_ACCESS_DENIED},
-      {"proof, no job control, printed directly", "Proof", true, u"ann", true, 0, kSpeed, false, nullptr,
+      {"proof, no job control, printed directly", "Proof", true, u"ann", u"4711", true, 0, kSpeed, false, nullptr,
        kNoJobControlRefusal, "StartPage", ERROR_NOT_SUPPORTED},
-      {"delayed, no job control, printed directly", "Delay", true, u"ann", true, 0, kSpeed, false, nullptr,
+      {"delayed, no job control, printed directly", "Delay", true, u"ann", u"4711", true, 0, kSpeed, false, nullptr,
        kNoJobControlDelayRefusal, "StartPage", ERROR_NOT_SUPPORTED},
-      {"secure in an EPS file", "Secure", false, u"ann", true, 2, kEps, false, nullptr, kStoredJobInFileRefusal,
-       "EndPage", ERROR_NOT_SUPPORTED},
-      {"delayed in an archive", "Delay", false, u"ann", true, 2, kArchive, false, nullptr, kStoredJobInFileRefusal,
-       "EndPage", ERROR_NOT_SUPPORTED},
-      {"a secure job the administrator sets, in an EPS file", "Normal", false, u"ann", true, 2, kEps, true, nullptr,
+      {"secure in an EPS file", "Secure", false, u"ann", u"4711", true, 2, kEps, false, nullptr,
        kStoredJobInFileRefusal, "EndPage", ERROR_NOT_SUPPORTED},
-      {"a secure job the administrator sets, printed directly without a user", "Normal", true, u"", true, 2, kSpeed,
-       true, nullptr, kNoUserRefusal, "CreateDC", ERROR_ACCESS_DENIED},
+      {"delayed in an archive", "Delay", false, u"ann", u"4711", true, 2, kArchive, false, nullptr,
+       kStoredJobInFileRefusal, "EndPage", ERROR_NOT_SUPPORTED},
+      {"a secure job the administrator sets, in an EPS file", "Normal", false, u"ann", u"4711", true, 2, kEps, true,
+       nullptr, kStoredJobInFileRefusal, "EndPage", ERROR_NOT_SUPPORTED},
+      {"a secure job the administrator sets, printed directly without a user", "Normal", true, u"", u"", true, 2,
+       kSpeed, true, nullptr, kNoUserRefusal, "CreateDC", ERROR_ACCESS_DENIED},
+      // Held without its PIN, a secure job would be anybody's at the
+      // printer: the rendering plug-in refuses it, and where the UI plug-in
+      // sees the job, the document's start already has.
+      {"secure, no PIN, printed directly", "Secure", true, u"ann", u"", true, 2, kSpeed, false, nullptr, kNoPinRefusal,
+       "StartPage", ERROR_ACCESS_DENIED},
+      {"a secure job the administrator sets, printed directly without a PIN", "Normal", true, u"ann", u"", true, 2,
+       kSpeed, true, nullptr, kNoPinRefusal, "StartPage", ERROR_ACCESS_DENIED},
+      {"secure, no PIN", "Secure", false, u"ann", u"", true, 2, kSpeed, false, nullptr, kNoPinRefusal, "StartDoc",
+       ERROR_ACCESS_DENIED},
       // No words of the plug-ins for these: the error says it.
-      {"the printer's data cannot be read for the job header", "Normal", false, u"ann", true, 2, kSpeed, false,
+      {"the printer's data cannot be read for the job header", "Normal", false, u"ann", u"4711", true, 2, kSpeed, false,
        "GetPrinterDataW", u"", "EndPage", ERROR_BADDB},
   };
   const auto cfg = *vplat::map_path(std::u16string(vplat::kDriverDirectory) + u"\\tamsfr.cfg");
@@ -572,6 +596,8 @@ TEST_F(DocumentEventsTest, EveryJobTheRenderingPlugInRefusesCarriesItsReason) {
     ASSERT_TRUE(c.direct ? store.DisablePSFeature(0) : store.EnablePSFeature(0));
     ASSERT_TRUE(store.SetSecurePrintUserName(c.user, PrinterDataSource::User));
     ASSERT_TRUE(store.SetSecurePrintUserName(c.user, PrinterDataSource::PrinterData));
+    ASSERT_TRUE(store.SetSecurePrintPin(c.pin, PrinterDataSource::User));
+    ASSERT_TRUE(store.SetSecurePrintPin(c.pin, PrinterDataSource::PrinterData));
     SetStorage(c.storage);
     ASSERT_TRUE(pscommon::SetSupportJCL(printer_, c.form));
     if (c.configured) std::ofstream(cfg) << "[DEFAULT]\n$JobType=Secure\n";
@@ -590,7 +616,7 @@ TEST_F(DocumentEventsTest, EveryJobTheRenderingPlugInRefusesCarriesItsReason) {
     const Refused refused = PrintRefused(pub, c.failing);
     EXPECT_EQ(refused.call, c.call);
     EXPECT_EQ(refused.error, c.error);
-    if (c.call != "CreateDC") EXPECT_EQ(refused.end_doc, c.error);
+    if (c.call != "CreateDC" && c.call != "StartDoc") EXPECT_EQ(refused.end_doc, c.error);
     EXPECT_EQ(BoxTexts(), c.box.empty() ? std::vector<std::u16string>{} : std::vector<std::u16string>{c.box});
     WCHAR text[256] = {};
     EXPECT_GT(FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, refused.error, 0,

@@ -442,6 +442,89 @@ TEST_F(StoredJobTest, CancellingASecureJobWithoutAUserIdMakesItANormalJob) {
   EXPECT_EQ(job.substr(0, job.find("%!PS")).find("HOLD"), std::string::npos);
 }
 
+// A secure job is kept only with its PIN. OK in its dialog with the PIN
+// empty is refused in the words that refuse an empty user id, and the
+// dialog stays open until a PIN is typed; Cancel with the user's id kept but
+// no PIN makes the job a normal one again and says so, or, where the
+// administrator fixed the job type, says why the dialog stays open. What the
+// sheet keeps is what prints: held under the PIN, or not held at all.
+TEST_F(StoredJobTest, ASecureJobIsKeptOnlyWithItsPin) {
+  const std::u16string no_pin_turns_normal =
+      u"L'impression sécurisée n'est pas disponible car le mot de passe n'est pas spécifié.\nLe type de travail va "
+      u"être changé en impression normale. ";
+  const struct {
+    const char* what;
+    bool configured;  // the administrator's configuration fixes the job type Secure
+    int pressed;      // with the PIN empty: 10000 OK, 10001 Cancel
+    std::u16string said;
+    bool stays_open;  // then the PIN is typed and OK pressed
+    std::u16string shown;  // the job type the tab shows at the end
+  } cases[] = {
+      {"ok_without_pin", false, 10000,
+       u"Impression sécurisée/Impression d’épreuves ne peut être paramétré parce qu’une chaîne de caractères n’est "
+       u"pas n’est pas réglée en [Password]. \nRéglez une chaîne de caractères dans une plage de 1 à 12 octet ",
+       true, u"Secure Print"},
+      {"cancel_without_pin", false, 10001, no_pin_turns_normal, false, u"Normal"},
+      {"cancel_without_pin_fixed", true, 10001,
+       u"L'impression sécurisée n'est pas disponible car le mot de passe n'est pas spécifié.", true, u"Secure Print"},
+  };
+  const auto cfg = *vplat::map_path(std::u16string(vplat::kDriverDirectory) + u"\\tamsfr.cfg");
+  const pscommon::PrinterDataStore store(OpenPrinter());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The printer keeps the user's id from an earlier job, and no PIN.
+    ASSERT_TRUE(store.SetSecurePrintUserName(u"ann", pscommon::PrinterDataSource::User));
+    ASSERT_TRUE(store.SetSecurePrintPin(u"", pscommon::PrinterDataSource::User));
+    if (c.configured) std::ofstream(cfg) << "[DEFAULT]\n$JobType=Secure\n";
+    else std::filesystem::remove(cfg);
+    vplat::clear_message_boxes();
+    int pressed = 0;
+    const std::string notice = std::string(c.what) + "_notice.png";
+    const vplat::ui::ModalScript in_dialog = [&](HWND d) {
+      if (vplat::ui::dialog_template_id(d) == 0) SavePicture(notice.c_str())(d);
+      if (vplat::ui::dialog_template_id(d) != 11100 || pressed != 0) return false;
+      pressed = c.pressed;
+      vplat::ui::click(GetDlgItem(d, c.pressed));
+      if (!c.stays_open) return true;
+      SavePicture((std::string(c.what) + "_dialog.png").c_str())(d);
+      vplat::ui::type(GetDlgItem(d, 11106), u"4321");
+      vplat::ui::click(GetDlgItem(d, 10000));
+      return true;
+    };
+    std::u16string shown;
+    // The job type the administrator fixed is chosen already: its settings
+    // open from their button.
+    const Step open = c.configured ? Step([&](HWND frame) {
+      vplat::ui::ScopedModalScript script(in_dialog);
+      vplat::ui::click(GetDlgItem(current_page(frame), 10903));
+      vplat::ui::pump();
+    })
+                                   : ChooseOpening(10902, u"Secure Print", in_dialog);
+    EXPECT_EQ(CPSUI_OK, Document({
+                            choose_tab(u"Papier/sortie"),
+                            open,
+                            [&](HWND frame) { shown = ItemText(current_page(frame), 10902); },
+                            click_button(u"OK"),
+                        }));
+    EXPECT_EQ(pressed, c.pressed);
+    EXPECT_EQ(shown, c.shown);
+    const auto boxes = vplat::message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, c.said);
+    const std::string job = PrintWithSheetSettings();
+    const std::string header = job.substr(0, job.find("%!PS"));
+    if (c.stays_open) {
+      EXPECT_NE(header.find("@PJL SET HOLD=STORE\r\n@PJL SET HOLDTYPE=PRIVATE\r\n@PJL SET HOLDKEY=\""),
+                std::string::npos)
+          << header;
+      EXPECT_EQ(header.find("4321"), std::string::npos);
+    } else {
+      EXPECT_EQ(header.find("HOLD"), std::string::npos) << header;
+    }
+  }
+  std::filesystem::remove(cfg);
+}
+
 std::vector<std::u16string> ListTexts(HWND combo) {
   std::vector<std::u16string> out;
   const int count = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0));

@@ -60,7 +60,10 @@ class RunnerKeywordsTest : public runner_test::RunnerFixture {
 
   // The printer's DEVMODE as an application gets it, with its stored job
   // made delayed, starting at `start`, written to a file for --devmode.
-  std::filesystem::path DelayedDevmode(WORD start) {
+  std::filesystem::path DelayedDevmode(WORD start) { return StoredJobDevmode("Delay", &start); }
+
+  // The same with a stored job of `type`, starting at `start` where given.
+  std::filesystem::path StoredJobDevmode(const char* type, const WORD* start = nullptr) {
     EXPECT_TRUE(vplat::open_machine(options_.machine));
     std::u16string name = u"Orvo 7400 PS";
     PRINTER_DEFAULTSW use{nullptr, nullptr, PRINTER_ACCESS_USE};
@@ -73,9 +76,9 @@ class RunnerKeywordsTest : public runner_test::RunnerFixture {
     ClosePrinter(printer);
     vplat::close_machine();
     pscommon::DevmodeValues values(pscommon::FindPrivateDevmode(devmode), nullptr, nullptr);
-    EXPECT_TRUE(values.Set("$JobType", pscommon::KeywordValueType::Text, "Delay"));
-    EXPECT_TRUE(values.Set("$StartPrintTime", pscommon::KeywordValueType::Word, &start));
-    const fs::path file = dir_ / ("delayed_" + std::to_string(start) + ".devmode");
+    EXPECT_TRUE(values.Set("$JobType", pscommon::KeywordValueType::Text, type));
+    if (start) EXPECT_TRUE(values.Set("$StartPrintTime", pscommon::KeywordValueType::Word, start));
+    const fs::path file = dir_ / (type + (start ? "_" + std::to_string(*start) : std::string()) + ".devmode");
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(devmode.data()), static_cast<std::streamsize>(devmode.size()));
     return file;
@@ -546,7 +549,9 @@ TEST_F(RunnerKeywordsTest, EveryJobTheRenderingPlugInRefusesSaysWhy) {
     const char* failing;       // a spooler call failing with ERROR_DISK_FULL
     std::string said;          // after "vorl-print: "
   } cases[] = {
-      {"secure, no user, printed directly", {"$JobType=Secure", "Option2=True"}, true, false, nullptr,
+      {"secure, no user, printed directly", {"$JobType=Secure", "$StoredJobPassword=@" + (dir_ / "pin").string(),
+                                             "Option2=True"},
+       true, false, nullptr,
        "page 1: starting it failed: the driver said \"L\u2019impression s\u00e9curis\u00e9e/l\u2019impression "
        "d\u2019\u00e9preuves n\u2019est pas disponible lorsque l\u2019identifiant utilisateur n\u2019est pas "
        "d\u00e9fini. L\u2019impression est annul\u00e9e.\" (error 5)\n"},
@@ -557,6 +562,7 @@ TEST_F(RunnerKeywordsTest, EveryJobTheRenderingPlugInRefusesSaysWhy) {
       {"the job header cannot be spooled", {}, false, false, "WritePrinter",
        "page 1: ending it failed: There is not enough space on the disk. (error 112)\n"},
   };
+  std::ofstream(dir_ / "pin") << "4711\n";
   int machine = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -620,6 +626,8 @@ TEST_F(RunnerKeywordsTest, AStoredJobTextOrTimeTheSheetRefusesIsRefusedNamingIts
       {"$StoredJobUserId=", "$StoredJobUserId: must not be empty" + user_rule},
       {pin_file("letters", "abcd"), "$StoredJobPassword: holds a character the driver does not take" + pin_rule},
       {pin_file("long", std::string(30, '7')), "$StoredJobPassword: is too long" + pin_rule},
+      // The sheet keeps no secure job without its PIN.
+      {pin_file("empty", ""), "$StoredJobPassword: must not be empty: a Secure job is held only with it"},
       {"$DocumentName=" + std::string(13, 'd'), "$DocumentName: is too long" + name_rule},
       {"$DocumentName=" + std::string(24, 'd'), "$DocumentName: is too long" + name_rule},
       {"$DocumentName=a\"b", "$DocumentName: holds a character the driver does not take" + name_rule},
@@ -678,6 +686,50 @@ TEST_F(RunnerKeywordsTest, AStoredJobTextOrTimeTheSheetRefusesIsRefusedNamingIts
   // The sample's two collated copies of three pages, two-sided.
   ASSERT_EQ(7u, pages.size()) << error;
   EXPECT_GT(pages[0].coloured, 0);
+}
+
+// A secure job is held only with its PIN. Given its type without one (none
+// given now, none kept for the printer's user from an earlier job), it is
+// refused naming what it lacks, before anything is kept for the user; an
+// application's DEVMODE that holds a secure job is refused by the driver
+// where the document starts, in its words. Nothing is written.
+TEST_F(RunnerKeywordsTest, ASecureJobWithoutItsPinIsRefusedNamingIt) {
+  options_.document = VORL_TEXT_DOCUMENT;
+  options_.settings = {"$JobType=Secure", "$StoredJobUserId=ann", "Option2=True"};
+  EXPECT_EQ(2, run());
+  EXPECT_EQ("vorl-print: setting $JobType: Secure is held only with a $StoredJobPassword, and none is given or kept "
+            "for the printer's user (give it with $StoredJobPassword=- from standard input or "
+            "$StoredJobPassword=@FILE from a file)\n",
+            err_.str());
+  EXPECT_FALSE(fs::exists(options_.output));
+  EXPECT_TRUE(vplat::spool_jobs(u"Orvo 7400 PS").empty());
+  {
+    // Not even the user it gave is kept.
+    std::u16string name = u"Orvo 7400 PS";
+    PRINTER_DEFAULTSW use{nullptr, nullptr, PRINTER_ACCESS_USE};
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &printer, &use));
+    WCHAR user[65] = {};
+    EXPECT_TRUE(pscommon::PrinterDataStore(printer).GetSecurePrintUserName(user, sizeof user,
+                                                                           pscommon::PrinterDataSource::User));
+    EXPECT_EQ(std::u16string(user), u"");
+    ClosePrinter(printer);
+  }
+  vplat::close_machine();
+
+  options_.settings = {"$StoredJobUserId=ann", "Option2=True"};
+  ASSERT_EQ(0, run()) << err_.str();
+  fs::remove(options_.output);
+  vplat::close_machine();
+  options_.settings = {};
+  options_.devmode = StoredJobDevmode("Secure");
+  EXPECT_EQ(1, run());
+  EXPECT_EQ("vorl-print: starting the document failed: the driver said \"L\u2019impression s\u00e9curis\u00e9e "
+            "n\u2019est pas disponible lorsque le mot de passe n\u2019est pas d\u00e9fini. L\u2019impression est "
+            "annul\u00e9e.\" (error 5)\n",
+            err_.str());
+  EXPECT_FALSE(fs::exists(options_.output));
+  EXPECT_TRUE(vplat::spool_jobs(u"Orvo 7400 PS").empty());
 }
 
 // Delayed Print waits for its start time in the printer: it is taken only

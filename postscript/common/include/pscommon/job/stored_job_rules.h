@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "pscommon/devmode/devmode_values.h"
+#include "pscommon/job/job_info.h"
+#include "pscommon/module/messages.h"
 #include "pscommon/printerdata/printer_data_store.h"
 #include "pscommon/text/field_text.h"
 #include "vplat/windows.h"
@@ -44,6 +46,50 @@ constexpr const StoredJobText* FindStoredJobText(std::string_view keyword) {
 // the row's rule with the model's adjustment merged in. False for a
 // keyword that has no row.
 [[nodiscard]] bool StoredJobTextRule(std::string_view keyword, WORD printer_type, FieldRuleRecord* rule);
+
+// A text a stored job of `type` is held only with: where the sheet's dialog
+// keeps it (the user's printer data), where the document's start hands it
+// to the job header (the job's information), and the words that refuse a
+// job without it where it prints. A secure job is released at the printer
+// with its PIN: held without one, it would be an open job under a secure
+// job's name. (A secure or proof job without its user is asked about where
+// the document starts: the user may let it print as a normal job.)
+struct StoredJobNeed {
+  std::string_view type;
+  std::string_view keyword;
+  bool (PrinterDataStore::*read)(WCHAR* buffer, DWORD size, PrinterDataSource source) const;
+  JobItem item;
+  UINT refusal;
+};
+inline constexpr StoredJobNeed kStoredJobNeeds[] = {
+    {"Secure", "$StoredJobPassword", &PrinterDataStore::GetSecurePrintPin, JobItem::StoredJobPin,
+     message::kNoStoredJobPinRefusal},
+};
+
+// Whether a job of `type` is held only with the text of `keyword`.
+constexpr bool StoredJobNeedsText(std::string_view type, std::string_view keyword) {
+  for (const StoredJobNeed& need : kStoredJobNeeds)
+    if (need.type == type && need.keyword == keyword) return true;
+  return false;
+}
+
+// The first text a job of `type` is held only with that `has_text(need)`
+// does not find, null when it lacks none.
+template <typename HasText>
+const StoredJobNeed* MissingStoredJobText(std::string_view type, HasText has_text) {
+  for (const StoredJobNeed& need : kStoredJobNeeds)
+    if (need.type == type && !has_text(need)) return &need;
+  return nullptr;
+}
+// Whether the printer's data of `source` keeps the text of `need`, not
+// empty; a text that cannot be read is not kept.
+bool KeepsStoredJobText(const StoredJobNeed& need, const PrinterDataStore& store, PrinterDataSource source);
+// The first text a job of `type` is held only with that the printer's data
+// of `source` does not keep.
+const StoredJobNeed* MissingStoredJobText(std::string_view type, const PrinterDataStore& store,
+                                          PrinterDataSource source);
+// The same, the texts read from the job's information.
+const StoredJobNeed* MissingStoredJobText(std::string_view type, const JobInfo& job);
 
 // A delayed job's start time: hour x 256 + minute, from 00:00 to 23:59.
 inline constexpr DWORD kLatestStartTime = 23 * 256 + 59;

@@ -19,6 +19,8 @@ inline constexpr UINT kStoredJobInFileRefusal = 23158;
 // time is no time of day.
 inline constexpr UINT kNoStartTimeRefusal = 23172;
 inline constexpr UINT kBadStartTimeRefusal = 23173;
+// A secure job without its PIN.
+inline constexpr UINT kNoStoredJobPinRefusal = 23174;
 
 // Shows string `id` with the caption, as MessageBoxW(owner, ..., type);
 // its answer, 0 when a text cannot be loaded or the box cannot be shown.
