@@ -3,6 +3,7 @@
 #include "ps_keywords.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -185,6 +186,23 @@ bool held_job_has_its_texts(HANDLE printer, const std::map<std::string, SettingV
   if (given_type == keywords.end()) return true;
   const std::string type = text_of_value(given_type->second);
   const pscommon::PrinterDataStore store(printer);
+  // The driver would ask whether to print it as a normal job, and nobody
+  // answers the runner's questions: a user is needed as the sheet needs one.
+  if (pscommon::StoredJobNeedsUser(type) && !keywords.count("$StoredJobUserId")) {
+    std::array<WCHAR, 257> user{};
+    const bool kept = store.GetSecurePrintUserName(user.data(), static_cast<DWORD>(sizeof user),
+                                                   PrinterDataSource::User) && user[0] != 0;
+    if (store.ReadFailed()) {
+      error = "cannot read the printer's data for its user (error " + std::to_string(store.ReadError()) + ")";
+      machine_failed = true;
+      return false;
+    }
+    if (!kept) {
+      error = "setting $JobType: " + type +
+              " is held only with a $StoredJobUserId, and none is given or kept for the printer's user";
+      return false;
+    }
+  }
   const std::string* given_empty = nullptr;
   const pscommon::StoredJobNeed* missing =
       pscommon::MissingStoredJobText(type, [&](const pscommon::StoredJobNeed& need) {

@@ -120,7 +120,7 @@ bool CheckJobTypeBeforePrint(DocEventContext& context, HWND owner) {
         return false;
     }
   }
-  if ((type == "Secure" || type == "Proof") && !HasStoredJobUser(context) &&
+  if (pscommon::StoredJobNeedsUser(type) && !HasStoredJobUser(context) &&
       !AskNormalPrint(context, owner, values, res::kNoStoredJobUserQuestion, res::kNoStoredJobUserRefusal))
     return false;
   if (!pscommon::IsStorageInstalled(context.printer, context.private_part))

@@ -732,6 +732,32 @@ TEST_F(RunnerKeywordsTest, ASecureJobWithoutItsPinIsRefusedNamingIt) {
   EXPECT_TRUE(vplat::spool_jobs(u"Orvo 7400 PS").empty());
 }
 
+// A secure or proof job is kept at the printer for its user: from the
+// command line it is refused without one, given or kept for the printer's
+// user, as the sheet's dialog refuses it, rather than left to the driver's
+// question that nobody answers. A user kept from an earlier job serves.
+TEST_F(RunnerKeywordsTest, AStoredJobWithoutItsUserIsRefusedNamingIt) {
+  options_.document = VORL_TEXT_DOCUMENT;
+  for (const char* type : {"Secure", "Proof"}) {
+    SCOPED_TRACE(type);
+    options_.settings = {std::string("$JobType=") + type, "Option2=True", "copies=2"};
+    EXPECT_EQ(2, run());
+    EXPECT_EQ(std::string("vorl-print: setting $JobType: ") + type +
+                  " is held only with a $StoredJobUserId, and none is given or kept for the printer's user\n",
+              err_.str());
+    EXPECT_FALSE(fs::exists(options_.output));
+    EXPECT_TRUE(vplat::spool_jobs(u"Orvo 7400 PS").empty());
+    vplat::close_machine();
+  }
+  options_.settings = {"$StoredJobUserId=ann", "Option2=True"};
+  ASSERT_EQ(0, run()) << err_.str();
+  fs::remove(options_.output);
+  vplat::close_machine();
+  options_.settings = {"$JobType=Proof", "Option2=True", "copies=2"};
+  ASSERT_EQ(0, run()) << err_.str();
+  EXPECT_NE(std::string::npos, Header().find("USERNAME=\"ann\"")) << Header();
+}
+
 // Delayed Print waits for its start time in the printer: it is taken only
 // where the printer takes a start time. On the sample model's printer the
 // job type is refused from the command line, and an application's DEVMODE

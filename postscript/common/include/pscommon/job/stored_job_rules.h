@@ -47,6 +47,11 @@ constexpr const StoredJobText* FindStoredJobText(std::string_view keyword) {
 // keyword that has no row.
 [[nodiscard]] bool StoredJobTextRule(std::string_view keyword, WORD printer_type, FieldRuleRecord* rule);
 
+// Whether a stored job of `type` is kept at the printer for its user (a
+// secure or a proof job): without a user id it is asked about where the
+// document starts, and the user may let it print as a normal job.
+constexpr bool StoredJobNeedsUser(std::string_view type) { return type == "Secure" || type == "Proof"; }
+
 // A text a stored job of `type` is held only with: where the sheet's dialog
 // keeps it (the user's printer data), where the document's start hands it
 // to the job header (the job's information), and the words that refuse a
