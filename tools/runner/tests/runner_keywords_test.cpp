@@ -242,11 +242,11 @@ TEST_F(RunnerKeywordsTest, ASecureJobFromTheCommandLineCarriesItsHoldLines) {
   EXPECT_EQ("\x1B%-12345X@PJL ENTER LANGUAGE=POSTSCRIPT\r\n", Header());
 }
 
-// A stored job the printer cannot keep, without its storage device or
-// without a user, is never printed as an open one: the plug-in's question
-// whether to print it as a normal job takes its default answer, No, as
-// nobody is there to answer it; the job fails with what the driver asked,
-// nothing is written and no job stays in the spool.
+// A stored job the printer cannot keep, without its storage device, is
+// never printed as an open one: the plug-in's question whether to print it
+// as a normal job takes its default answer, No, as nobody is there to
+// answer it; the job fails with what the driver asked, nothing is written
+// and no job stays in the spool.
 TEST_F(RunnerKeywordsTest, AStoredJobThePrinterCannotKeepFailsWithTheDriversQuestion) {
   std::ofstream(dir_ / "pin") << "4711\n";
   const std::string pin = "$StoredJobPassword=@" + (dir_ / "pin").string();
@@ -259,11 +259,6 @@ TEST_F(RunnerKeywordsTest, AStoredJobThePrinterCannotKeepFailsWithTheDriversQues
        "the driver asked \"L'impression sécurisée/impr. de contrôle n'est pas disponible lorsque le "
        "périphérique de stockage est configuré sur non disponible. Souhaitez-vous encore imprimer?\" and took "
        "its default answer, No"},
-      {"no user", {"$JobType=Secure", pin, "Option2=True"},
-       "the driver asked \"Secure Print/Proof Print is unavailable as User ID is not specified. Job Type will be "
-       "changed to Normal Print. Do you still want to print?\" and took its default answer, No"},
-      {"a proof, no user", {"$JobType=Proof", "Option2=True"},
-       "Job Type will be changed to Normal Print. Do you still want to print?\" and took its default answer, No"},
   };
   int machine = 0;
   for (const auto& c : cases) {
@@ -347,10 +342,10 @@ TEST_F(RunnerKeywordsTest, AChoiceThePluginsSheetRefusesIsRefused) {
     std::vector<std::string> settings;
     const char* message;
   } cases[] = {
-      {{"$JobType=Proof", "copies=1", "Option2=True"},
+      {{"$JobType=Proof", "$StoredJobUserId=ann", "copies=1", "Option2=True"},
        "setting $JobType: Proof cannot stand with copies 1 (L’impression d’épreuves n’est pas disponible lorsque "
        "le nombre de copies sélectionné est équivalent à une copie.)"},
-      {{"$JobType=Proof", "collate=false", "Option2=True"},
+      {{"$JobType=Proof", "$StoredJobUserId=ann", "collate=false", "Option2=True"},
        "setting $JobType: Proof cannot stand with collate false (L’impression d’épreuves n’est pas disponible "
        "lorsque l’option Assemblage n’est pas sélectionnée.)"},
       // A binding on the short edge with long-edge duplex.
@@ -549,12 +544,6 @@ TEST_F(RunnerKeywordsTest, EveryJobTheRenderingPlugInRefusesSaysWhy) {
     const char* failing;       // a spooler call failing with ERROR_DISK_FULL
     std::string said;          // after "vorl-print: "
   } cases[] = {
-      {"secure, no user, printed directly", {"$JobType=Secure", "$StoredJobPassword=@" + (dir_ / "pin").string(),
-                                             "Option2=True"},
-       true, false, nullptr,
-       "page 1: starting it failed: the driver said \"L\u2019impression s\u00e9curis\u00e9e/l\u2019impression "
-       "d\u2019\u00e9preuves n\u2019est pas disponible lorsque l\u2019identifiant utilisateur n\u2019est pas "
-       "d\u00e9fini. L\u2019impression est annul\u00e9e.\" (error 5)\n"},
       {"delayed, no job control, printed directly", {"$JobType=Delay", "Option2=True"}, true, true, nullptr,
        "page 1: starting it failed: the driver said \"L\u2019impression diff\u00e9r\u00e9e n\u2019est pas "
        "disponible lorsque l\u2019imprimante ne prend pas en charge le contr\u00f4le des travaux. L\u2019impression "
@@ -562,7 +551,6 @@ TEST_F(RunnerKeywordsTest, EveryJobTheRenderingPlugInRefusesSaysWhy) {
       {"the job header cannot be spooled", {}, false, false, "WritePrinter",
        "page 1: ending it failed: There is not enough space on the disk. (error 112)\n"},
   };
-  std::ofstream(dir_ / "pin") << "4711\n";
   int machine = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -336,14 +336,14 @@ TEST_F(RunnerPsSheetTableTest, APublicSettingIsRefusedAsItsKeywordNamingTheSetti
        "setting duplex: long-edge cannot stand with $BindMarginLocation TopSef",
        "setting $BindMarginLocation: TopSef cannot stand with Duplex DuplexNoTumble"},
       {"Option3=True",
-       {"$JobType=Proof", "copies=2", "collate=false", "Option2=True"},
-       {"$JobType=Proof", "copies=2", "Collate=False", "Option2=True"},
+       {"$JobType=Proof", "$StoredJobUserId=ann", "copies=2", "collate=false", "Option2=True"},
+       {"$JobType=Proof", "$StoredJobUserId=ann", "copies=2", "Collate=False", "Option2=True"},
        "setting $JobType: Proof cannot stand with collate false (L’impression d’épreuves n’est pas disponible "
        "lorsque l’option Assemblage n’est pas sélectionnée.)",
        "setting $JobType: Proof cannot stand with Collate False (L’impression d’épreuves n’est pas disponible "
        "lorsque l’option Assemblage n’est pas sélectionnée.)"},
       // The copies have no keyword of their own to type.
-      {"Option3=True", {"$JobType=Proof", "copies=1", "Option2=True"}, {},
+      {"Option3=True", {"$JobType=Proof", "$StoredJobUserId=ann", "copies=1", "Option2=True"}, {},
        "setting $JobType: Proof cannot stand with copies 1 (L’impression d’épreuves n’est pas disponible lorsque le "
        "nombre de copies sélectionné est équivalent à une copie.)",
        nullptr},
