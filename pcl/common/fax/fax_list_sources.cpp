@@ -17,6 +17,11 @@ constexpr const WCHAR* kFaxSendListSize = u"FaxSendListSize";
 // Dial prefixes are 12-byte fields: at most 5 characters.
 constexpr std::size_t kPrefixChars = 5;
 
+std::int32_t Applicable(const SettingsView& settings, DDMID setting) {
+  const SettingResult<SettingValue> v = ReadApplicable(settings, setting);
+  return v ? v->Int() : 0;
+}
+
 bool SenderNumber(const SettingsView& settings, DDMID setting, std::uint16_t& out) {
   const SettingResult<SettingValue> v = ReadApplicable(settings, setting);
   if (!v) return false;
@@ -58,4 +63,13 @@ bool ReadFaxSenderInfo(const SettingsView& settings, FaxSenderInfo& out) {
          SenderPrefix(settings, DDMID::FaxPrefix2, out.prefix2) &&
          SenderNumber(settings, DDMID::FaxPrefix2Value, out.prefix2_value) &&
          SenderNumber(settings, DDMID::FaxNoPrefixValue, out.no_prefix_value);
+}
+
+FaxJobRouting ReadFaxJobRouting(const SettingsView& settings) {
+  FaxJobRouting r;
+  r.destinations = static_cast<std::uint16_t>(Applicable(settings, DDMID::FaxDestinationCount));
+  r.cover_only = Applicable(settings, DDMID::FaxCoverOnly) == 1;
+  r.job_per_destination =
+      Applicable(settings, DDMID::FaxOneHeaderForAll) == 0 && r.destinations >= 2 && !r.cover_only;
+  return r;
 }

@@ -271,7 +271,9 @@ int FaxLines(PjlBuild& b) {
   if (!ReadFaxSenderInfo(b.settings(), sender)) return kPjlBadJobData;
   FaxListHeader header;
   if (!GetFaxListHeader(d.list, d.list_bytes, &header)) return kPjlBadJobData;
-  if (header.count != count) return 0;
+  // A list that holds other destinations than the job counts would leave
+  // some unsent, or send some nobody chose: the header fails instead.
+  if (header.count != count) return kPjlBadJobData;
   const int kind = b.Has(ModelFeature::kFaxEncodedTexts) ? kFaxTextEncoded : kFaxTextPlain;
   for (std::uint32_t index = d.first; index <= d.last; ++index) {
     FaxDestination entry;

@@ -318,6 +318,12 @@ TEST_F(PjlHeaderTest, FaxJobWithTwoDestinations) {
   const PjlFaxDestinations past{1, 2, list, list_bytes};
   info_.destinations = &past;
   EXPECT_EQ(Build(nullptr), kPjlBadJobData);
+
+  // So does a list that holds other destinations than the job counts: no
+  // header leaves one out in silence.
+  Set(DDMID::FaxDestinationCount, 3);
+  info_.destinations = &destinations;
+  EXPECT_EQ(Build(nullptr), kPjlBadJobData);
   FreeIfSet(list);
 }
 

@@ -2,10 +2,16 @@
 // recipients.
 #include "fax/fax_job.h"
 
+#include <optional>
+#include <string>
+
 #include "job/job.h"
 #include "job/job_stream.h"
 #include "output/output_channel.h"
+#include "output/resource_texts.h"
 #include "paths/transform_tracker.h"
+#include "pclcommon/base/module_setup.h"
+#include "pclcommon/base/resource_ids.h"
 #include "pclcommon/fax/fax_temp_files.h"
 #include "pclcommon/settings/applicability.h"
 #include "pdev/pdev.h"
@@ -43,20 +49,56 @@ std::u16string ListText(const FaxJobState& f, std::size_t offset, std::size_t en
   return out;
 }
 
+// String `id` with the numbers in place of its "%1d" and "%2d" (nothing else
+// of a resource text is read as a format), or `fallback` without the string.
+std::u16string FaxRefusalText(UINT id, std::u16string_view fallback, int counted, int held) {
+  std::u16string text = LoadResourceText(GetResourceModule(), id);
+  if (text.empty()) text = fallback;
+  const auto put = [&](std::u16string_view field, int n) {
+    const std::size_t at = text.find(field);
+    if (at == std::u16string::npos) return;
+    const std::string digits = std::to_string(n);
+    text.replace(at, field.size(), std::u16string(digits.begin(), digits.end()));
+  };
+  put(u"%1d", counted);
+  put(u"%2d", held);
+  return text;
+}
+
+// A fax whose list does not hold the destinations its settings count is not
+// sent to some of them in silence: the user is told, and the job fails.
+int RefuseFax(const FaxJobState& f, std::optional<std::uint16_t> held) {
+  const std::u16string text =
+      held ? FaxRefusalText(vorlres::id(vorlres::StringId::kFaxListDiffers),
+                            u"The fax is not sent: it is to go to %1d destinations, but its list of destinations "
+                            u"holds %2d.",
+                            f.recipient_count, *held)
+           : FaxRefusalText(vorlres::id(vorlres::StringId::kFaxListMissing),
+                            u"The fax is not sent: it is to go to %1d destinations, but no list of them was found.",
+                            f.recipient_count, 0);
+  std::u16string caption = LoadResourceText(GetResourceModule(), vorlres::id(vorlres::StringId::kWarningCaption));
+  if (caption.empty()) caption = kWarningCaption;
+  (void)MessageBoxW(GetActiveWindow(), text.c_str(), caption.c_str(), MB_SETFOREGROUND | MB_ICONSTOP | MB_OK);
+  SetLastError(ERROR_INVALID_DATA);
+  return -1;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- state and list
 
 void LoadFaxJobSettings(PrinterPdev& pdev) {
   FaxJobState& f = pdev.fax;
-  f.cover_only = Applicable(pdev, DDMID::FaxCoverOnly) == 1;
+  const FaxJobRouting routing = ReadFaxJobRouting(SettingsView::OfBlock(pdev.settings, pdev.record));
+  f.cover_only = routing.cover_only;
   f.cover_sheet = Applicable(pdev, DDMID::FaxCoverSheet) == 1;
   f.cover_kind = !f.cover_sheet                                          ? kCoverNone
                  : Applicable(pdev, DDMID::FaxCoverDocumentName) != 0 ? kCoverDocumentName
                                                                         : kCoverFile;
-  f.recipient_count = static_cast<std::uint16_t>(Applicable(pdev, DDMID::FaxDestinationCount));
-  f.per_recipient_jobs = Applicable(pdev, DDMID::FaxOneHeaderForAll) == 0 && f.recipient_count >= 2 && f.cover_sheet &&
-                         !f.cover_only;
+  f.recipient_count = routing.destinations;
+  // A header per destination is a job per destination, cover page or none:
+  // a job carries one header.
+  f.per_recipient_jobs = routing.job_per_destination;
 }
 
 int SetFaxRecipients(PrinterPdev& pdev, DWORD length, const void* data) {
@@ -113,6 +155,14 @@ bool HasFaxRecipientJobs(const PrinterPdev& pdev) { return pdev.fax_model && pde
 int OpenFaxJobOutput(PrinterPdev& pdev) {
   FaxJobState& f = pdev.fax;
   JobState& j = pdev.job;
+  // The settings the job prints with, whether a list came or not: they say
+  // how many destinations the fax goes to, and the list must hold them all.
+  LoadFaxJobSettings(pdev);
+  if (!f.cover_only && f.recipient_count > 0) {
+    FaxListHeader header;
+    if (!f.list || !GetFaxListHeader(f.list.get(), f.list_bytes, &header)) return RefuseFax(f, std::nullopt);
+    if (header.count != f.recipient_count) return RefuseFax(f, header.count);
+  }
   if (f.per_recipient_jobs) {
     // The cover pages print on the paper the job starts with; the document's
     // sides are recorded and replayed into every recipient's job.

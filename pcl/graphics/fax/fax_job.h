@@ -4,7 +4,9 @@
 // document's name, and the cover block of the recipient) goes in front of
 // the document, and when the settings ask for it the job is split into one
 // spool job per recipient, each with its own header, cover page and copy of
-// the document. The destination list comes from private escape 0x5024.
+// the document. The destination list comes from private escape 0x5024: the
+// user interface hands over the list the printer keeps, and an application
+// that sends faxes may hand over its own after it.
 //
 // The document of a job split per recipient is recorded into the page store
 // and replayed into each recipient's job. Fax numbers and the secret parts
@@ -61,11 +63,13 @@ void FreeFaxList(PrinterPdev& pdev);
 // recipient count for other fax jobs, 0 for a printer.
 [[nodiscard]] std::uint16_t FaxHeaderSetCount(const PrinterPdev& pdev);
 
-// When the job output opens: for per-recipient jobs the cover paper, and
-// the document's sides recorded for their replay (nothing is written); else
-// the job header and, with a cover sheet, the cover page of recipient 0 (in
-// cover-only mode the document that follows goes nowhere). Not for a
-// printer.
+// When the job output opens: the fax state from the settings, and -1 with
+// the user told why (ERROR_INVALID_DATA) when the job counts destinations
+// its list does not hold, or came without a list; for per-recipient jobs
+// the cover paper, and the document's sides recorded for their replay
+// (nothing is written); else the job header and, with a cover sheet, the
+// cover page of recipient 0 (in cover-only mode the document that follows
+// goes nowhere). Not for a printer.
 [[nodiscard]] int OpenFaxJobOutput(PrinterPdev& pdev);
 // Only the cover page goes out: no logical page of the document starts.
 [[nodiscard]] bool IsFaxCoverOnly(const PrinterPdev& pdev);

@@ -19,6 +19,7 @@
 #include "pclcommon/fax/fax_temp_files.h"
 #include "vplat/bytes.h"
 #include "vplat/machine.h"
+#include "vplat/message_box_services.h"
 #include "vplat/spooler.h"
 #include "stream_read.h"
 
@@ -82,6 +83,7 @@ class FaxJobTest : public GfxDcTest {
     bool cover_only = false;
     bool reverse_order = false;
     int destinations = 0;  // the count the settings give; 0: the list's
+    bool send_list = true;  // the application hands the list over
   };
 
   // Starts a fax job with these settings and this list.
@@ -104,6 +106,7 @@ class FaxJobTest : public GfxDcTest {
       ASSERT_EQ(s.SetText(DDMID::FaxSenderAddress, u"Harbour Road 12\r\nPort Aven"), SettingStatus::Ok);
       ASSERT_EQ(s.SetText(DDMID::FaxDocumentPath, u"c:\\reports\\Quarterly figures.xls"), SettingStatus::Ok);
     });
+    if (!fax.send_list) return;
     const std::vector<std::uint8_t> list = FaxList(to, u"Figures", u"The figures of the quarter.");
     ASSERT_EQ(Escape(PrivateEscapeCode::FaxSendList, list.data(), list.size()), 1);
   }
@@ -256,15 +259,43 @@ TEST_F(FaxJobTest, EachRecipientsJobReplaysTheDocumentInTheJobsOrder) {
   }
 }
 
-TEST_F(FaxJobTest, DestinationsTheListDoesNotHoldGetNoJob) {
-  StartFax({.destinations = 40});
-  DrawPages(1);
-  EXPECT_LE(EndDoc(dc_), 0);
-  // The second recipient's job, whole; GDI's job, the first recipient's,
-  // goes with the failed document.
-  const std::vector<vplat::SpoolJob> jobs = vplat::spool_jobs(printer_name_);
-  ASSERT_EQ(jobs.size(), 1u);
-  EXPECT_TRUE(jobs[0].finished);
+// A fax whose list does not hold the destinations its settings count, or
+// that came without a list, goes to none of them rather than to some: the
+// user is told why before anything is written, and the job fails.
+TEST_F(FaxJobTest, DestinationsTheListDoesNotHoldFailTheJobSayingWhy) {
+  struct Case {
+    const char* name;
+    int destinations;
+    bool list;
+    const char16_t* said;
+  };
+  const Case cases[] = {
+      {"more counted than listed", 40, true,
+       u"The fax is not sent: it is to go to 40 destinations, but its list of destinations holds 2."},
+      {"fewer counted than listed", 1, true,
+       u"The fax is not sent: it is to go to 1 destinations, but its list of destinations holds 2."},
+      {"no list", 2, false, u"The fax is not sent: it is to go to 2 destinations, but no list of them was found."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vplat::clear_message_boxes();
+    StartFax({.destinations = c.destinations, .send_list = c.list});
+    SetLastError(ERROR_SUCCESS);
+    ASSERT_GT(StartPage(dc_), 0);
+    // The output opens with the page's first drawing.
+    EXPECT_FALSE(Rectangle(dc_, 200, 200, 2400, 1400));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+    EXPECT_LE(EndPage(dc_), 0);
+    const auto boxes = vplat::message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, c.said);
+    EXPECT_EQ(boxes[0].type & 0xF, static_cast<UINT>(MB_OK));
+    EXPECT_LE(EndDoc(dc_), 0);
+    EXPECT_TRUE(vplat::spool_jobs(printer_name_).empty());
+    DeleteDC(dc_);
+    dc_ = nullptr;
+  }
+  vplat::clear_message_boxes();
 }
 
 // A recipient's job whose stream fails (here its last write, the end of its

@@ -2,6 +2,8 @@
 // destination, or one for all of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "print_fixture.h"
 #include "vplat/bytes.h"
 
@@ -20,6 +22,7 @@ class FaxPrintTest : public PrintFixture {
     p.files.push_back({dir + "/VORLFAXB.DDD", "", "VORLFAXB.DDD"});
     p.settings["fax_one_header"] = 379;
     p.settings["fax_destinations"] = 380;
+    p.settings["fax_cover_only"] = 381;
   }
 
   // The headers of the table sent with 0x5025.
@@ -38,10 +41,16 @@ class FaxPrintTest : public PrintFixture {
 };
 
 TEST_F(FaxPrintTest, OneHeaderPerDestination) {
-  StoreFaxDestinations({"111", "222", "333"});
+  const Bytes list = StoreFaxDestinations({"111", "222", "333"});
   receiver_.direct_fax = 1;
   ASSERT_TRUE(MakeDc(JobDevmode({{"job_headers_from_ui", 1L}, {"fax_destinations", 3L}, {"fax_one_header", 0L}})));
   ASSERT_GT(PrintPages(1), 0);
+  // The graphics DLL is handed the list the headers name, before them.
+  const auto lists = CallsOf(Calls(), 0x5024);
+  ASSERT_EQ(lists.size(), 1u);
+  EXPECT_EQ(lists[0].in, list);
+  const std::vector<ULONG> codes = Codes();
+  EXPECT_LT(std::find(codes.begin(), codes.end(), 0x5024u), std::find(codes.begin(), codes.end(), 0x5025u));
   const auto headers = Headers();
   ASSERT_EQ(headers.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
@@ -62,6 +71,43 @@ TEST_F(FaxPrintTest, OneHeaderForAllDestinations) {
   ASSERT_EQ(headers.size(), 1u);
   for (const char* line : {"@FAEN='111'", "@FAEN='222'", "@FAEN='333'"})
     EXPECT_NE(headers[0].find(line), std::string::npos) << headers[0];
+}
+
+// vorlui's headers name the destinations vorlgfx's own would: none in
+// cover-only mode; and it builds none for a list that does not hold the
+// destinations the job counts, which vorlgfx then refuses. The stored list
+// goes over whenever there is one.
+TEST_F(FaxPrintTest, HeadersNameOnlyDestinationsTheListHolds) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> stored;
+    long cover_only;
+    bool table;
+  };
+  const Case cases[] = {
+      {"no list stored", {}, 0, false},
+      {"a list of other destinations", {"111", "222", "333"}, 0, false},
+      {"cover only", {"111", "222"}, 1, true},
+  };
+  receiver_.direct_fax = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes list = c.stored.empty() ? Bytes{} : StoreFaxDestinations(c.stored);
+    ClearCalls();
+    if (dc_) DeleteDC(dc_);
+    dc_ = nullptr;
+    ASSERT_TRUE(MakeDc(JobDevmode({{"job_headers_from_ui", 1L},
+                                   {"fax_destinations", 2L},
+                                   {"fax_one_header", 0L},
+                                   {"fax_cover_only", c.cover_only}})));
+    ASSERT_GT(PrintPages(1), 0);
+    const auto lists = CallsOf(Calls(), 0x5024);
+    ASSERT_EQ(lists.size(), list.empty() ? 0u : 1u);
+    if (!list.empty()) EXPECT_EQ(lists[0].in, list);
+    const auto headers = Headers();
+    ASSERT_EQ(headers.size(), c.table ? 1u : 0u);
+    for (const std::string& h : headers) EXPECT_EQ(h.find("@FAEN"), std::string::npos) << h;
+  }
 }
 
 }  // namespace

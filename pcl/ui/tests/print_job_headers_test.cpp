@@ -6,9 +6,11 @@
 // same header both ways; the PCL XL part of each stream (GhostPCL stops
 // reading PJL at a bare attribute line, so the part after the language
 // switch is what it is given) is decoded and rendered. A model whose header
-// leaves its frame fails the job with words that say why.
+// leaves its frame fails the job with words that say why, and so does a fax
+// whose list does not hold the destinations it counts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -139,15 +141,15 @@ class JobHeaderTest : public PrintFixture {
 
   // Prints both ways. vorlui's headers hold the lines `expected` (patterns,
   // in order, one list per spool job), and vorlgfx's own the same; every
-  // PCL XL part decodes, and all of them render as `pages` pages in all.
-  void PrintsBothWays(const std::map<std::string, runner::SettingValue>& settings,
-                      const std::vector<std::vector<std::string>>& expected, int pages, const std::string& name,
-                      const Bytes& fax_list = {}) {
+  // PCL XL part decodes with `pages` / 2 pages over its spool jobs, and goes
+  // into `parts` for the interpreter.
+  void CheckBothWays(const std::map<std::string, runner::SettingValue>& settings,
+                     const std::vector<std::vector<std::string>>& expected, int pages, const Bytes& fax_list,
+                     Bytes& parts) {
     const std::vector<Spooled> from_ui = Print(settings, true, fax_list);
     const std::vector<Spooled> own = Print(settings, false, fax_list);
     ASSERT_EQ(from_ui.size(), expected.size());
     ASSERT_EQ(own.size(), expected.size());
-    Bytes parts;
     for (std::size_t j = 0; j < expected.size(); ++j) {
       SCOPED_TRACE("spool job " + std::to_string(j + 1));
       EXPECT_EQ(Trimmed(from_ui[j].header), own[j].header);
@@ -158,14 +160,21 @@ class JobHeaderTest : public PrintFixture {
       for (const Spooled* s : {&from_ui[j], &own[j]}) {
         const auto decoded = vtest::xl::DecodeJob(s->xl);
         ASSERT_TRUE(decoded.ok) << decoded.error;
+        // Every spool job carries its share of the pages.
+        EXPECT_EQ(std::count_if(decoded.job.ops.begin(), decoded.job.ops.end(),
+                                [](const auto& o) { return o.op() == vtest::xl::XLOperator::BeginPage; }),
+                  pages / static_cast<int>(2 * expected.size()));
         // The fax cover block is for the printer alone.
         const Bytes xl = vtest::xl::WithoutVendorBlocks(s->xl, decoded.job.blocks);
         parts.insert(parts.end(), kUel.begin(), kUel.end());
         parts.insert(parts.end(), xl.begin(), xl.end());
       }
     }
-    parts.insert(parts.end(), kUel.begin(), kUel.end());
+  }
 
+  // The parts rendered as `pages` pages, kept as PNG files named by `name`.
+  void Render(Bytes parts, int pages, const std::string& name) {
+    parts.insert(parts.end(), kUel.begin(), kUel.end());
     if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
     const auto file = machine_.root() / "parts.prn";
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(parts.data()),
@@ -182,6 +191,16 @@ class JobHeaderTest : public PrintFixture {
       std::filesystem::copy_file(out / page, ::testing::TempDir() + "vorlui_header_" + name + "_" + page,
                                  std::filesystem::copy_options::overwrite_existing);
     }
+  }
+
+  // Checks a job printed both ways and renders all its parts.
+  void PrintsBothWays(const std::map<std::string, runner::SettingValue>& settings,
+                      const std::vector<std::vector<std::string>>& expected, int pages, const std::string& name,
+                      const Bytes& fax_list = {}) {
+    Bytes parts;
+    CheckBothWays(settings, expected, pages, fax_list, parts);
+    if (HasFatalFailure()) return;
+    Render(std::move(parts), pages, name);
   }
 
   ModelFiles model_;
@@ -252,23 +271,27 @@ class BareFaxModelTest : public JobHeaderTest {
 const std::map<std::string, runner::SettingValue> kFaxToTwo = {
     {"paper", std::string("A4")}, {"fax_cover", 1L}, {"fax_destinations", 2L}, {"fax_one_header", 0L}};
 
+// The header of the fax model's job to these destinations.
+std::vector<std::string> FaxJobAttributeHeader(const std::vector<std::string>& numbers) {
+  std::vector<std::string> lines = {kDocumentLine,
+                                    "@PJL JOB MODE=FAX",
+                                    "@PJL SET JOBATTR=\"@JOAU=User\"",
+                                    "@PJL SET JOBATTR=\"@JOBN=Header forms\"",
+                                    "@PJL SET JOBATTR=\"@NUPC=0\"",
+                                    "@PJL SET JOBATTR=\"@HOAD=127\\.0\\.0\\.1\"",
+                                    "@PJL SET JOBATTR=\"@JOOW=5:0:0:User\\\\WORKSTATION\"",
+                                    "@PJL SET JOBATTR=\"@HONM=WORKSTATION\""};
+  for (const std::string& number : numbers)
+    lines.push_back("@PJL SET JOBATTR=\"@FAEN='" + number + "'\"");  // ends in CR LF
+  lines.insert(lines.end(), {"@PJL SET QTY=1", "@PJL SET RENDERMODE=COLOR", "@PJL SET RESOLUTION=600",
+                             "@PJL ENTER LANGUAGE=PCLXL"});
+  return lines;
+}
+
 TEST_F(FaxModelTest, FaxDestinationLinesInJobAttributesPrintBothWays) {
   const Bytes list = StoreFaxDestinations({"111", "222"});
   std::vector<std::vector<std::string>> expected;
-  for (const char* number : {"111", "222"})
-    expected.push_back({kDocumentLine,
-                        "@PJL JOB MODE=FAX",
-                        "@PJL SET JOBATTR=\"@JOAU=User\"",
-                        "@PJL SET JOBATTR=\"@JOBN=Header forms\"",
-                        "@PJL SET JOBATTR=\"@NUPC=0\"",
-                        "@PJL SET JOBATTR=\"@HOAD=127\\.0\\.0\\.1\"",
-                        "@PJL SET JOBATTR=\"@JOOW=5:0:0:User\\\\WORKSTATION\"",
-                        "@PJL SET JOBATTR=\"@HONM=WORKSTATION\"",
-                        "@PJL SET JOBATTR=\"@FAEN='" + std::string(number) + "'\"",  // ends in CR LF
-                        "@PJL SET QTY=1",
-                        "@PJL SET RENDERMODE=COLOR",
-                        "@PJL SET RESOLUTION=600",
-                        "@PJL ENTER LANGUAGE=PCLXL"});
+  for (const char* number : {"111", "222"}) expected.push_back(FaxJobAttributeHeader({number}));
   PrintsBothWays(kFaxToTwo, expected, 8, "fax_jobattr", list);
 }
 
@@ -286,6 +309,79 @@ TEST_F(BareFaxModelTest, BareFaxDestinationLinesPrintBothWays) {
                         "@PJL SET QTY=1",
                         "@PJL ENTER LANGUAGE=PCLXL"});
   PrintsBothWays(kFaxToTwo, expected, 8, "fax_bare", list);
+}
+
+// The destinations a user chose for the printer, as its printer data holds
+// them, with no application handing vorlgfx a list: each reaches the stream
+// with its own header line, vorlui building the headers or vorlgfx. With a
+// header per destination each gets a spool job of its own, cover page or
+// none; with one header for all, that header names them all.
+TEST_F(FaxModelTest, EveryDestinationStoredForThePrinterIsSentBothWays) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> numbers;
+    long cover;
+    long one_header;
+  };
+  const Case cases[] = {
+      {"two, each with a cover page", {"111", "222"}, 1, 0},
+      {"three, without a cover page", {"111", "222", "333"}, 0, 0},
+      {"three in one header", {"111", "222", "333"}, 0, 1},
+  };
+  Bytes parts;
+  int pages = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    (void)StoreFaxDestinations(c.numbers);
+    // The headers of the spool jobs, in queue order.
+    std::vector<std::vector<std::string>> expected;
+    if (c.one_header) expected.push_back(FaxJobAttributeHeader(c.numbers));
+    else
+      for (const std::string& n : c.numbers) expected.push_back(FaxJobAttributeHeader({n}));
+    const int case_pages = 2 * (c.cover ? 2 : 1) * static_cast<int>(expected.size());
+    CheckBothWays({{"paper", std::string("A4")},
+                   {"fax_cover", c.cover},
+                   {"fax_destinations", static_cast<long>(c.numbers.size())},
+                   {"fax_one_header", c.one_header}},
+                  expected, case_pages, {}, parts);
+    pages += case_pages;
+  }
+  if (HasFailure()) return;
+  Render(std::move(parts), pages, "stored_fax");
+}
+
+// A fax whose stored list does not hold the destinations the job counts, or
+// that finds no list, goes to none of them rather than to some, by either
+// header road: the job fails with the driver's words and leaves no job.
+TEST_F(FaxModelTest, AFaxWhoseListDoesNotHoldItsDestinationsFailsSayingWhy) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> stored;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"no list stored", {}, "no list of them was found."},
+      {"three stored", {"111", "222", "333"}, "its list of destinations holds 3."},
+  };
+  std::string error;
+  const auto doc = runner::parse_document(
+      R"({"title": "Fax", "pages": [{"items": [{"type": "rect", "x": 10, "y": 10, "w": 20, "h": 20}]}]})", {}, error);
+  ASSERT_TRUE(doc) << error;
+  for (const Case& c : cases) {
+    if (!c.stored.empty()) (void)StoreFaxDestinations(c.stored);
+    for (const long from_ui : {1L, 0L}) {
+      SCOPED_TRACE(std::string(c.name) + (from_ui ? ", vorlui's header" : ", vorlgfx's header"));
+      error.clear();
+      const auto job = runner::print_document(
+          *doc, package_.printer,
+          JobDevmode({{"job_headers_from_ui", from_ui}, {"fax_destinations", 2L}, {"fax_one_header", 0L}}), nullptr,
+          error);
+      EXPECT_FALSE(job);
+      EXPECT_EQ(error, "page 1, item 1 (rect) failed: the driver said \"The fax is not sent: it is to go to 2 "
+                       "destinations, but " + std::string(c.said) + "\" (error 13)");
+      EXPECT_TRUE(vplat::spool_jobs(printer_).empty());
+    }
+  }
 }
 
 // A faulty model whose item table goes on after the switch into PCL XL: the

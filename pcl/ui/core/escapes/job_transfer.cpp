@@ -25,7 +25,7 @@ std::span<const std::uint8_t> FieldBytes(const WCHAR* text, std::size_t chars) {
 
 }  // namespace
 
-int BuildPjlHeaderTable(HANDLE printer, HDC dc) {
+int BuildPjlHeaderTable(HANDLE printer, HDC dc, std::span<const std::uint8_t> fax_list) {
   JobRecord* job = FindJobRecord(printer);
   if (!job) return 1;
   const SettingsView settings = SettingsView::OfBlock(job->settings.data(), job->record.data());
@@ -41,23 +41,27 @@ int BuildPjlHeaderTable(HANDLE printer, HDC dc) {
   info.printer = printer;
   info.use_job_attribute_library = 1;
 
-  // A direct-fax job: one header for all destinations, or one per
-  // destination.
+  // A direct-fax job names its destinations as the graphics DLL's own
+  // headers do: one header for all of them, or one per destination, which
+  // the graphics DLL sends as a job of its own; none in cover-only mode.
   std::uint32_t count = 1;
   bool one_header_for_all = true;
-  std::uint16_t destinations = 0;
-  GlobalPtr<void> fax_list;
   PjlFaxDestinations range;
-  if (direct_fax != 0) {
-    DWORD list_bytes = 0;
-    fax_list.reset(LoadFaxDestinationList(printer, 0, 0, nullptr, nullptr, &list_bytes));
-    destinations = static_cast<std::uint16_t>(settings.Unsigned(DDMID::FaxDestinationCount).value_or(0));
-    one_header_for_all = settings.Int(DDMID::FaxOneHeaderForAll).value_or(0) != 0;
-    if (!one_header_for_all) count = destinations;
-    range.list = fax_list.get();
-    range.list_bytes = list_bytes;
+  const FaxJobRouting routing = direct_fax != 0 ? ReadFaxJobRouting(settings) : FaxJobRouting{};
+  if (routing.destinations > 0 && !routing.cover_only) {
+    // Without a list that holds them all no header can name them: the
+    // graphics DLL builds its own from the list it is handed, or refuses
+    // the job saying why.
+    FaxListHeader list;
+    if (!GetFaxListHeader(fax_list.data(), static_cast<DWORD>(fax_list.size()), &list) ||
+        list.count != routing.destinations)
+      return 1;
+    one_header_for_all = !routing.job_per_destination;
+    if (!one_header_for_all) count = routing.destinations;
+    range.list = fax_list.data();
+    range.list_bytes = static_cast<DWORD>(fax_list.size());
     range.first = 0;
-    range.last = static_cast<std::uint16_t>(destinations > 0 ? destinations - 1 : 0);
+    range.last = static_cast<std::uint16_t>(routing.destinations - 1);
     info.destinations = &range;
   }
 
@@ -109,8 +113,14 @@ int SendJobSettings(HANDLE printer, HDC dc) {
   if (job->active == 0) return 1;
   // The graphics DLL's settings as they stand; its answer is not needed.
   (void)ReadEscape(dc, PrivateEscapeCode::ReadSettings, job->settings);
+  // A direct-fax job's destinations, as the printer keeps them: the graphics
+  // DLL learns them from no one else when the application sends none.
+  DWORD fax_bytes = 0;
+  GlobalPtr<void> fax_list;
+  if (job->direct_fax != 0) fax_list.reset(LoadFaxDestinationList(printer, 0, 0, nullptr, nullptr, &fax_bytes));
+  const std::span<const std::uint8_t> fax{static_cast<const std::uint8_t*>(fax_list.get()), fax_list ? fax_bytes : 0};
   FirstFailure first;
-  const int table = BuildPjlHeaderTable(printer, dc);
+  const int table = BuildPjlHeaderTable(printer, dc, fax);
   first.Note(table >= 0);
 
   bool ok = first.Note(SendEscapeU16(dc, PrivateEscapeCode::TransferLock, escape::kLockBefore));
@@ -132,6 +142,7 @@ int SendJobSettings(HANDLE printer, HDC dc) {
   sent = send(PrivateEscapeCode::WriteJobMode, job->job_identification) && sent;
   if (job->warning_shown != 0)
     sent = first.Note(SendEscapeU32(dc, PrivateEscapeCode::CopyFileWarned, job->warning_shown)) && sent;
+  if (!fax.empty()) sent = send(PrivateEscapeCode::FaxSendList, fax) && sent;
   if (job->pjl_table) sent = send(PrivateEscapeCode::PjlHeaderTable, {job->pjl_table.get(), job->pjl_table_bytes}) && sent;
   if (!sent) result = -1;
   if (!first.Note(SendEscapeU16(dc, PrivateEscapeCode::TransferLock, escape::kLockAfter))) result = -1;

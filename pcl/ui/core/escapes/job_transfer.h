@@ -26,17 +26,20 @@ struct JobRecord;
 
 // The transfer, in this order: 0x5002 into the record's settings block, the
 // PJL header table, 0x5021 (0), 0x5100, 0x5023, 0x5005, 0x500B, 0x5007,
-// 0x5029, 0x502B after an accepted warning, 0x5025 with a table, 0x5021 (1).
+// 0x5029, 0x502B after an accepted warning, 0x5024 with the destination list
+// the printer keeps for a direct-fax job, 0x5025 with a table, 0x5021 (1).
 // A failed escape fails the transfer but the rest is still sent, the closing
 // bracket always. 1; also 1 with nothing sent before the record's STARTDOC;
 // -1 without a record or after a failure.
 [[nodiscard]] int SendJobSettings(HANDLE printer, HDC dc);
 
 // Rebuilds the record's PJL header table when UiBuildsPjlHeaders asks vorlui for
-// the job's headers: one entry per copy set, or per fax destination of a
-// direct-fax job. 1, also when no table is wanted or none can be made; -1
-// when a header cannot be built (the record then holds no table).
-[[nodiscard]] int BuildPjlHeaderTable(HANDLE printer, HDC dc);
+// the job's headers: one entry, or one per fax destination of a direct-fax
+// job whose destinations each go out as a job of their own, named from
+// `fax_list` (a FaxSendList). 1, also when no table is wanted or none can be
+// made (a fax whose list does not hold the destinations it counts gets
+// none); -1 when a header cannot be built (the record then holds no table).
+[[nodiscard]] int BuildPjlHeaderTable(HANDLE printer, HDC dc, std::span<const std::uint8_t> fax_list);
 
 // The entry size of a table for a model whose headers are at most
 // `header_bound` bytes: room for the length word and the whole header, so

@@ -63,6 +63,8 @@ enum class StringId : UINT {
   kCopyFileWriteFailed = 4,     // the job's copy cannot be written
   kTempFileWriteFailed = 5,     // a temporary file of the job cannot be written
   kWarningCaption = 6,          // the caption of the print path's prompts
+  kFaxListMissing = 9520,       // %1d: a fax's destinations counted, and no list of them came
+  kFaxListDiffers = 9521,       // %1d %2d: the destinations a fax counts, and those its list holds
   kUserDefinedPaper = 16,   // the name of a user-defined paper, its digits replaced by the slot's
   kStampChoiceTitle = 302,  // the title of a stamp choice notice's lines
   kRepairFailed = 389,      // a setting the open checks could not repair

@@ -105,6 +105,20 @@ struct FaxSenderInfo {
 // cannot be read.
 [[nodiscard]] bool ReadFaxSenderInfo(const SettingsView& settings, FaxSenderInfo& out);
 
+// How a direct-fax job goes out, by its settings read through the
+// applicability rules: the destinations it counts (FaxDestinationCount),
+// whether only its cover page goes out, to no destination (FaxCoverOnly),
+// and whether each destination gets a job with a header of its own, as it
+// does unless one header names them all (FaxOneHeaderForAll) or there is
+// only one. The user interface builds its headers and the graphics DLL its
+// jobs by this one rule, so that neither leaves a destination out.
+struct FaxJobRouting {
+  std::uint16_t destinations = 0;
+  bool cover_only = false;
+  bool job_per_destination = false;
+};
+[[nodiscard]] FaxJobRouting ReadFaxJobRouting(const SettingsView& settings);
+
 // ---------------------------------------------------------------- list
 
 // A new copy of the list (GlobalAlloc; free with FreeIfSet): from `buffer`
