@@ -8,16 +8,21 @@
 // clean job, and no job stays in the queue: a printer whose set-up did not
 // finish is made again, and a job whose runner was killed before it sent
 // it leaves the queue. VORL_KILL_SWEEP_POINTS=N in the environment spreads
-// N kills over the install and N over the rest of the job, and N killed by
-// the clock, in place of the few of CI (a sweep to run by hand).
+// N kills over the calls before the first page and N over the rest of the
+// job, and N by the clock, in place of the few of CI; "every" kills at
+// every call, with 20 by the clock (a sweep to run by hand, for hours).
+// VORL_KILL_SWEEP_SHARD=I/N runs every Nth of those kills from the Ith, so
+// that several processes share a sweep.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <numeric>
+#include <string_view>
 #include <thread>
 
 #include "fault_sweep.h"
@@ -74,18 +79,29 @@ TEST(KilledJob, TheNextJobFindsNothingOfItLeft) {
 // the named points alone.
 struct KillsPerPart {
   unsigned long install = 0, rest = 0, timed = 0;
+  bool every = false;  // at every call
+  unsigned long shard = 0, shards = 1;
 };
 
 KillsPerPart Kills() {
-  if (const char* every = std::getenv("VORL_KILL_SWEEP_POINTS")) {
-    const unsigned long n = std::strtoul(every, nullptr, 10);
-    return {n, n, n};
-  }
+  KillsPerPart k;
 #ifdef VORL_SANITIZED_BUILD
-  return {0, 0, 0};
+  k = {0, 0, 0};
 #else
-  return {3, 2, 1};
+  k = {3, 2, 1};
 #endif
+  if (const char* points = std::getenv("VORL_KILL_SWEEP_POINTS")) {
+    const unsigned long n = std::strtoul(points, nullptr, 10);
+    k.every = std::string_view(points) == "every";
+    k.install = k.rest = n;
+    k.timed = k.every ? 20 : n;
+  }
+  if (const char* shard = std::getenv("VORL_KILL_SWEEP_SHARD")) {
+    char* slash = nullptr;
+    k.shard = std::strtoul(shard, &slash, 10);
+    k.shards = *slash == '/' ? std::max(1ul, std::strtoul(slash + 1, nullptr, 10)) : 1;
+  }
+  return k;
 }
 
 // A kill at a stand-in call of the first job.
@@ -132,7 +148,9 @@ void ExpectWhole(const SampleJob& next, const std::vector<std::uint8_t>& clean) 
 }
 
 TEST_P(KilledFirstJob, TheNextJobPrintsTheCleanJob) {
-  const fs::path dir = FreshDirectory(std::string("killed_first_") + (GetParam() == 0 ? "pcl" : "ps"));
+  const KillsPerPart kills = Kills();
+  const fs::path dir = FreshDirectory(std::string("killed_first_") + (GetParam() == 0 ? "pcl" : "ps") +
+                                      std::to_string(kills.shard));
   // The clean first job, and the calls it makes before its first page and
   // in all, as the kills count them.
   FaultOptions counted{.keep_spool = false};
@@ -159,12 +177,12 @@ TEST_P(KilledFirstJob, TheNextJobPrintsTheCleanJob) {
   points.push_back({"SetPrinterW", CountOf(before, "SetPrinterW") - 1, "as the printer takes its DEVMODE"});
   points.push_back({"spool_file_of_job", 0, "as the spooled job is to be sent"});
   points.push_back({"job_printed", 0, "as the sent job is to leave the queue"});
-  const KillsPerPart kills = Kills();
-  SpreadKills(points, 0, install, kills.install, "before the first page");
-  SpreadKills(points, install, total, kills.rest, "after");
+  SpreadKills(points, 0, install, kills.every ? install : kills.install, "before the first page");
+  SpreadKills(points, install, total, kills.every ? total - install : kills.rest, "after");
 
   const fs::path run = dir / "run";
-  for (const KillPoint& point : points) {
+  for (std::size_t i = kills.shard; i < points.size(); i += kills.shards) {
+    const KillPoint& point = points[i];
     SCOPED_TRACE("killed " + point.why + " (" + point.call + " after " + std::to_string(point.skip) + ")");
     fs::remove_all(run);
     fs::create_directories(run);
@@ -178,7 +196,7 @@ TEST_P(KilledFirstJob, TheNextJobPrintsTheCleanJob) {
   }
   // Real kills, spread over the time the clean job took: wherever they
   // land, the next job prints the clean job.
-  for (unsigned long k = 0; k < kills.timed; ++k) {
+  for (unsigned long k = kills.shard; k < kills.timed; k += kills.shards) {
     const auto after = took * (2 * k + 1) / (2 * kills.timed);
     SCOPED_TRACE("killed after " +
                  std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(after).count()) + " ms");
@@ -195,7 +213,8 @@ TEST_P(KilledFirstJob, TheNextJobPrintsTheCleanJob) {
     ExpectWhole(job, reference);
   }
   std::cout << package().file << ": " << points.size() << " kills at calls of " << total << " (" << install
-            << " before the first page), " << kills.timed << " by the clock\n";
+            << " before the first page), " << kills.timed << " by the clock; shard " << kills.shard << " of "
+            << kills.shards << "\n";
   fs::remove_all(dir);
 }
 
