@@ -170,11 +170,15 @@ TEST_P(KilledFirstJob, TheNextJobPrintsTheCleanJob) {
   ASSERT_GT(total, install);
 
   // Named points: the printer's set-up done but its DEVMODE not yet the
-  // driver's; the job spooled, as the runner starts to send it, and its
-  // stream handed over, before the job leaves the queue.
+  // driver's; a temporary file being made; the job spooled, as the runner
+  // starts to send it, and its stream handed over, before the job leaves the
+  // queue.
   std::vector<KillPoint> points;
   ASSERT_GT(CountOf(before, "SetPrinterW"), 0u);
   points.push_back({"SetPrinterW", CountOf(before, "SetPrinterW") - 1, "as the printer takes its DEVMODE"});
+  // The first file the job makes once its pages start (the PCL page store).
+  if (CountOf(all, "CreateFileW") > CountOf(before, "CreateFileW"))
+    points.push_back({"CreateFileW", CountOf(before, "CreateFileW"), "as the job makes its page store"});
   points.push_back({"spool_file_of_job", 0, "as the spooled job is to be sent"});
   points.push_back({"job_printed", 0, "as the sent job is to leave the queue"});
   SpreadKills(points, 0, install, kills.every ? install : kills.install, "before the first page");
