@@ -68,6 +68,7 @@ bool JobClaim::take(DWORD job, std::string& error) {
     if (!lock(fd, true)) cause = errno;
     else if (still_named(fd, file_)) {
       fd_ = fd;
+      job_ = job;
       return true;
     }
     ::close(fd);
@@ -86,10 +87,18 @@ void JobClaim::settle() {
   fd_ = -1;
 }
 
+void JobClaim::drop() {
+  if (fd_ < 0) return;
+  const DWORD removed = vplat::remove_unsent_job(job_);
+  if (removed == ERROR_SUCCESS || removed == ERROR_BUSY) settle();
+}
+
 bool remove_unsent_jobs(std::string& error) {
   const fs::path folder = claims_folder();
   std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+  fs::directory_iterator it(folder, ec);
+  if (ec == std::errc::no_such_file_or_directory) return true;
+  for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
     DWORD job = 0;
     if (!job_of(it->path().filename().string(), job)) continue;
     const int fd = ::open(it->path().c_str(), O_RDWR | O_CLOEXEC);
@@ -110,7 +119,8 @@ bool remove_unsent_jobs(std::string& error) {
       return false;
     }
   }
-  return true;
+  if (ec) error = "cannot read the spool jobs' claims in " + folder.string() + ": " + ec.message();
+  return !ec;
 }
 
 }  // namespace runner

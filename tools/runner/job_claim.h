@@ -27,12 +27,16 @@ class JobClaim {
 
   // Claims the open machine's spool job `job`; false with why.
   bool take(DWORD job, std::string& error);
-  // The job left the spool, or stays kept (or was thrown away before it
-  // finished): the claim goes.
+  // The job left the spool, or stays kept: the claim goes.
   void settle();
+  // The job will not be sent: it leaves the queue now, and the claim with
+  // it. One still spooling is the spooler's to remove once this process has
+  // gone; one that cannot be removed keeps its claim for the next runner.
+  void drop();
 
  private:
   int fd_ = -1;
+  DWORD job_ = 0;
   std::filesystem::path file_;
 };
 

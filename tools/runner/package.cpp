@@ -220,7 +220,8 @@ SetUp printer_set_up_state(HANDLE h, const Package& p, std::string& error) {
   const DWORD read = GetPrinterDataExW(h, kRunnerDataKey, kSetUpValue, &type, reinterpret_cast<LPBYTE>(&mark),
                                        sizeof mark, &needed);
   if (read == ERROR_SUCCESS && type == REG_DWORD && needed == sizeof mark && mark == 1) return SetUp::kFinished;
-  if (read != ERROR_SUCCESS && read != ERROR_FILE_NOT_FOUND) {
+  // A value of another form is no mark.
+  if (read != ERROR_SUCCESS && read != ERROR_FILE_NOT_FOUND && read != ERROR_MORE_DATA) {
     error = "cannot read the printer " + p.printer + " (error " + std::to_string(read) + ")";
     return SetUp::kFailed;
   }

@@ -291,8 +291,7 @@ int run(const Options& o, std::ostream& report, std::ostream& err) {
   JobClaim claim;
   const Started started = [&](DWORD id, std::string& why) { return claim.take(id, why); };
   auto job = print_document(*doc, package->printer, *devmode, progress, error, &document_fault, warning, started);
-  // A job that did not finish was thrown away.
-  if (!job) claim.settle();
+  if (!job) claim.drop();
   if (!job && document_fault) {
     say(o.document.string() + ": " + error);
     return 2;
@@ -303,8 +302,7 @@ int run(const Options& o, std::ostream& report, std::ostream& err) {
   }
   const auto spool = vplat::spool_file_of_job(*job);
   if (!spool) {
-    // Never sent, it leaves the queue, now or with the next runner.
-    if (vplat::remove_unsent_job(*job) == ERROR_SUCCESS) claim.settle();
+    claim.drop();
     say("the spool job " + std::to_string(*job) + " was not finished");
     return 1;
   }
