@@ -129,6 +129,49 @@ TEST_F(PixelTest, StraightLinesCostNoMoreThanWhatTheyCross) {
   }
 }
 
+// A dashed or dotted line, however far its ends lie outside the bitmap,
+// keeps its pattern's step from where it starts, and costs what its part near
+// the bitmap does (each dash made counts as a pixel visited).
+TEST_F(PixelTest, DashedLinesKeepTheirStepAndCostWhatTheyCross) {
+  constexpr int kFar = 1'000'000;
+  LOGBRUSH black{BS_SOLID, kBlack, 0};
+  const DWORD four_two[] = {4, 2};
+  struct Case {
+    const char* what;
+    HPEN pen;
+    POINT from, to;
+    std::vector<std::string> expected;
+  } cases[] = {
+      // Every other pixel from the start: odd columns from an odd start.
+      {"alternate, from an odd start", ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, &black, 0, nullptr),
+       {-kFar + 1, 1}, {kFar, 1}, {"............", ".#.#.#.#.#.#", "............"}},
+      {"alternate, from an even start", ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, &black, 0, nullptr),
+       {-kFar, 1}, {kFar, 1}, {"............", "#.#.#.#.#.#.", "............"}},
+      {"alternate, from far below", ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, &black, 0, nullptr),
+       {5, kFar + 1}, {5, -kFar}, {"............", ".....#......", "............"}},
+      // Dots of three pixels and gaps of three; 999999 is 3 past a step of 6.
+      {"dots", CreatePen(PS_DOT, 0, kBlack), {-kFar + 1, 1}, {kFar, 1},
+       {"............", "...###...###", "............"}},
+      // Dashes of 4 and gaps of 2; 1000000 is 4 past a step of 6.
+      {"wide pen's dashes", ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_FLAT, 1, &black, 2, four_two),
+       {-kFar, 1}, {kFar, 1}, {"............", "..####..####", "............"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(nullptr, c.pen);
+    RECT all{0, 0, 40, 30};
+    FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    HGDIOBJ old = SelectObject(dc_, c.pen);
+    const std::uint64_t before = vplat::ui::pixels_visited();
+    MoveToEx(dc_, c.from.x, c.from.y, nullptr);
+    ASSERT_TRUE(LineTo(dc_, c.to.x, c.to.y));
+    EXPECT_LE(vplat::ui::pixels_visited() - before, 100u);
+    SelectObject(dc_, old);
+    DeleteObject(c.pen);
+    EXPECT_EQ(c.expected, picture(12, 3));
+  }
+}
+
 TEST_F(PixelTest, TextIsDrawnInTheTextColourOnItsBackground) {
   LOGFONTW lf{};
   lf.lfHeight = -20;

@@ -3,8 +3,8 @@
 // options:
 //
 //   vorl-fault-job [--fail NAME --skip N] [--calls FILE] [--kill-at-page N]
-//                  [--calls-before-page N FILE] [--install-calls FILE]
-//                  -- VORL-PRINT ARGUMENTS...
+//                  [--kill-at-call NAME N] [--calls-before-page N FILE]
+//                  [--install-calls FILE] -- VORL-PRINT ARGUMENTS...
 //
 // --fail NAME --skip N  the stand-in call NAME fails once, after N calls of
 //                       it have gone through
@@ -12,6 +12,9 @@
 //                       count" a line, when the runner returns
 // --kill-at-page N      the process kills itself (SIGKILL, nothing cleaned
 //                       up) as page N starts
+// --kill-at-call NAME N the process kills itself as the stand-in call NAME
+//                       starts after N calls of it went through; NAME "*"
+//                       counts every stand-in call
 // --calls-before-page N FILE
 //                       writes the stand-in calls made before page N
 //                       starts, as --calls writes them
@@ -74,7 +77,7 @@ class PageWatch : public std::stringbuf {
 
 int usage() {
   std::cerr << "usage: vorl-fault-job [--fail NAME --skip N] [--calls FILE] [--kill-at-page N] "
-               "[--calls-before-page N FILE] [--install-calls FILE] -- "
+               "[--kill-at-call NAME N] [--calls-before-page N FILE] [--install-calls FILE] -- "
                "VORL-PRINT ARGUMENTS...\n";
   return 2;
 }
@@ -82,8 +85,9 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string fail, calls, calls_before, install_calls;
+  std::string fail, calls, calls_before, install_calls, kill_call;
   int skip = 0, kill_at = 0, count_at = 0;
+  unsigned long kill_skip = 0;
   int i = 1;
   for (; i < argc; ++i) {
     const std::string a = argv[i];
@@ -94,6 +98,10 @@ int main(int argc, char** argv) {
     else if (a == "--calls") calls = argv[++i];
     else if (a == "--kill-at-page") kill_at = std::atoi(argv[++i]);
     else if (a == "--install-calls") install_calls = argv[++i];
+    else if (a == "--kill-at-call" && i + 2 < argc) {
+      kill_call = argv[++i];
+      kill_skip = std::strtoul(argv[++i], nullptr, 10);
+    }
     else if (a == "--calls-before-page" && i + 2 < argc) {
       count_at = std::atoi(argv[++i]);
       calls_before = argv[++i];
@@ -121,6 +129,7 @@ int main(int argc, char** argv) {
   if (watch) options.progress = true;
   if (!fail.empty()) vplat::inject_failure(fail, 0, 1, skip);
   vplat::reset_call_counts();
+  if (!kill_call.empty()) vplat::kill_at_call(kill_call == "*" ? "" : kill_call, kill_skip);
   if (!install_calls.empty()) {
     std::string error;
     const auto package = runner::read_package(options.package, error);

@@ -119,12 +119,6 @@ std::vector<Fault> InstallFaults(const CallCounts& install, const std::vector<Fa
   return out;
 }
 
-// Where a printed job departs from the clean one, as its driver's stream.
-std::string Difference(const Package& package, const fs::path& printed, const std::vector<std::uint8_t>& clean) {
-  const auto bytes = ReadBytes(printed);
-  return &package == &kPsPackage ? PsJobDifference(bytes, clean) : XlJobDifference(bytes, clean);
-}
-
 class InstallFaultSweep : public ::testing::TestWithParam<std::tuple<int, int>> {
  protected:
   void SetUp() override {
@@ -180,7 +174,7 @@ TEST_P(InstallFaultSweep, AFailedInstallLeavesAMachineTheNextJobPrintsOn) {
     // input (2) to the runner. Any other failure is the machine's (1).
     EXPECT_TRUE(run.code == 0 || run.code == 1 || (run.code == 2 && f.call == "GetProcAddress")) << run.Describe();
     if (run.code == 0) {
-      EXPECT_EQ(Difference(package, job.output(), reference), "") << "reported printed over another job";
+      EXPECT_EQ(JobDifference(package, ReadBytes(job.output()), reference), "") << "reported printed over another job";
       continue;
     }
     ++failed;
@@ -191,7 +185,7 @@ TEST_P(InstallFaultSweep, AFailedInstallLeavesAMachineTheNextJobPrintsOn) {
     fs::remove(job.output());
     const JobExit next = job.Run();
     ASSERT_TRUE(next.exited && next.code == 0) << "the next job: " << next.Describe();
-    EXPECT_EQ(Difference(package, job.output(), reference), "") << "the next job prints another job";
+    EXPECT_EQ(JobDifference(package, ReadBytes(job.output()), reference), "") << "the next job prints another job";
   }
   std::cout << driver.name << ", shard " << shard << ": " << runs << " installs with a fault, " << failed
             << " failed and were followed by a next job, " << runs - failed << " printed (" << unfired

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <set>
 
+#include "job_runs.h"
 #include "xl_decoder.h"
 
 namespace vtest::e2e {
@@ -139,6 +140,11 @@ std::string PsJobDifference(std::span<const std::uint8_t> got, std::span<const s
     return out;
   };
   return FirstDifference(lines(got), lines(clean), "line");
+}
+
+std::string JobDifference(const Package& package, std::span<const std::uint8_t> got,
+                          std::span<const std::uint8_t> clean) {
+  return package.printer == kPsPackage.printer ? PsJobDifference(got, clean) : XlJobDifference(got, clean);
 }
 
 }  // namespace vtest::e2e

@@ -33,4 +33,11 @@ std::string XlJobDifference(std::span<const std::uint8_t> got, std::span<const s
 // not.
 std::string PsJobDifference(std::span<const std::uint8_t> got, std::span<const std::uint8_t> clean);
 
+struct Package;
+
+// Where a printed job departs from the clean one, read as the stream of the
+// package's driver.
+std::string JobDifference(const Package& package, std::span<const std::uint8_t> got,
+                          std::span<const std::uint8_t> clean);
+
 }  // namespace vtest::e2e

@@ -107,9 +107,13 @@ pid_t SampleJob::Start(const FaultOptions& fault, const fs::path& messages) cons
     args.insert(args.end(), {"--calls-before-page", "1", fault.calls_before_page.string()});
   if (fault.kill_at_page > 0) args.insert(args.end(), {"--kill-at-page", std::to_string(fault.kill_at_page)});
   if (!fault.install_calls.empty()) args.insert(args.end(), {"--install-calls", fault.install_calls.string()});
-  // Printed jobs stay in the spool: the runs are judged by what it holds.
+  if (!fault.kill_call.empty())
+    args.insert(args.end(), {"--kill-at-call", fault.kill_call, std::to_string(fault.kill_skip)});
   args.insert(args.end(), {"--", "--package", package_->file, "--machine", machine_.string(), "--output",
-                           output_.string(), "--keep-spool"});
+                           output_.string()});
+  // Printed jobs stay in the spool unless asked: most runs are judged by
+  // what it holds.
+  if (fault.keep_spool) args.push_back("--keep-spool");
   if (package_->overlays) {
     const auto overlays = OverlaySettings();
     args.insert(args.end(), overlays.begin(), overlays.end());

@@ -47,6 +47,9 @@ struct FaultOptions {
   fs::path calls_before_page;  // ... and those it made before the first page
   int kill_at_page = 0;      // the process kills itself as this page starts
   fs::path install_calls;    // only install the printer, writing its calls here
+  std::string kill_call;     // the process kills itself as this stand-in call ("*": any) starts ...
+  unsigned long kill_skip = 0;  // ... after this many calls of it went through
+  bool keep_spool = true;    // the printed job stays in the spool (--keep-spool)
 };
 
 // The main job: the sample document through a package (by default the PCL

@@ -1,10 +1,32 @@
 // A job killed half-way (kill -9: nothing of it cleans up) leaves an
 // unfinished spool job and its page store behind; the next job on the
 // machine finds them gone and prints as usual.
+//
+// Kills spread over a first job on a fresh machine, for both drivers: over
+// the install with its printer's set-up, over the pages, and as the spooled
+// job is to be sent. After each, the next job into that machine prints the
+// clean job, and no job stays in the queue: a printer whose set-up did not
+// finish is made again, and a job whose runner was killed before it sent
+// it leaves the queue. VORL_KILL_SWEEP_POINTS=N in the environment spreads
+// N kills over the calls before the first page and N over the rest of the
+// job, and N by the clock, in place of the few of CI; "every" kills at
+// every call, with 20 by the clock (a sweep to run by hand, for hours).
+// VORL_KILL_SWEEP_SHARD=I/N runs every Nth of those kills from the Ith, so
+// that several processes share a sweep.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <numeric>
+#include <string_view>
+#include <thread>
+
+#include "fault_sweep.h"
+#include "job_compare.h"
 #include "job_runs.h"
 
 namespace vtest::e2e {
@@ -49,6 +71,161 @@ TEST(KilledJob, TheNextJobFindsNothingOfItLeft) {
   EXPECT_EQ(SpoolFiles(job.machine()).size(), 2u);
   fs::remove_all(dir);
 }
+
+// How many kills each part of the first job gets: the calls before its
+// first page (the install, the printer's set-up, the job's settings), the
+// calls after, and kills by the clock. The sanitizer build, several times
+// slower and with nothing of its own to find in a killed process, kills at
+// the named points alone.
+struct KillsPerPart {
+  unsigned long install = 0, rest = 0, timed = 0;
+  bool every = false;  // at every call
+  unsigned long shard = 0, shards = 1;
+};
+
+KillsPerPart Kills() {
+  KillsPerPart k;
+#ifdef VORL_SANITIZED_BUILD
+  k = {0, 0, 0};
+#else
+  k = {3, 2, 1};
+#endif
+  if (const char* points = std::getenv("VORL_KILL_SWEEP_POINTS")) {
+    const unsigned long n = std::strtoul(points, nullptr, 10);
+    k.every = std::string_view(points) == "every";
+    k.install = k.rest = n;
+    k.timed = k.every ? 20 : n;
+  }
+  if (const char* shard = std::getenv("VORL_KILL_SWEEP_SHARD")) {
+    char* slash = nullptr;
+    k.shard = std::strtoul(shard, &slash, 10);
+    k.shards = *slash == '/' ? std::max(1ul, std::strtoul(slash + 1, nullptr, 10)) : 1;
+  }
+  return k;
+}
+
+// A kill at a stand-in call of the first job.
+struct KillPoint {
+  std::string call;  // "*": any call
+  unsigned long skip;
+  std::string why;
+};
+
+unsigned long Total(const CallCounts& calls) {
+  return std::accumulate(calls.begin(), calls.end(), 0ul, [](unsigned long n, const auto& c) { return n + c.second; });
+}
+
+unsigned long CountOf(const CallCounts& calls, std::string_view call) {
+  for (const auto& [name, count] : calls)
+    if (name == call) return count;
+  return 0;
+}
+
+// `n` calls spread evenly over [from, to), as kill points of any call.
+void SpreadKills(std::vector<KillPoint>& out, unsigned long from, unsigned long to, unsigned long n,
+                 const std::string& part) {
+  for (unsigned long k = 0; k < n && to > from; ++k) {
+    const unsigned long at = from + (to - from) * (2 * k + 1) / (2 * n);
+    out.push_back({"*", at, part + ", call " + std::to_string(at + 1)});
+  }
+}
+
+class KilledFirstJob : public ::testing::TestWithParam<int> {
+ protected:
+  const Package& package() const { return GetParam() == 0 ? kPclPackage : kPsPackage; }
+};
+
+// What a machine holds after the job that followed a kill: the clean job,
+// and nothing left in the queue or on the drive.
+void ExpectWhole(const SampleJob& next, const std::vector<std::uint8_t>& clean) {
+  const JobExit printed = next.Run(FaultOptions{.keep_spool = false});
+  ASSERT_TRUE(printed.exited && printed.code == 0) << "the next job: " << printed.Describe();
+  EXPECT_EQ(JobDifference(next.package(), ReadBytes(next.output()), clean), "") << "the next job prints another job";
+  const auto jobs = SpoolJobs(next.machine(), next.package().printer);
+  EXPECT_TRUE(jobs.empty()) << jobs.size() << " jobs stay in the queue, the first " << jobs.front().id
+                            << (jobs.front().finished ? ", finished" : ", unfinished");
+  EXPECT_EQ(LeftoverFiles(next.machine()), std::vector<std::string>{});
+}
+
+TEST_P(KilledFirstJob, TheNextJobPrintsTheCleanJob) {
+  const KillsPerPart kills = Kills();
+  const fs::path dir = FreshDirectory(std::string("killed_first_") + (GetParam() == 0 ? "pcl" : "ps") +
+                                      std::to_string(kills.shard));
+  // The clean first job, and the calls it makes before its first page and
+  // in all, as the kills count them.
+  FaultOptions counted{.keep_spool = false};
+  counted.calls = dir / "calls.txt";
+  counted.calls_before_page = dir / "calls-before.txt";
+  const SampleJob clean(dir / "clean", dir / "clean.prn", package());
+  const auto started = std::chrono::steady_clock::now();
+  const JobExit first = clean.Run(counted);
+  const auto took = std::chrono::steady_clock::now() - started;
+  ASSERT_TRUE(first.exited && first.code == 0) << first.Describe();
+  const auto reference = ReadBytes(clean.output());
+  ASSERT_FALSE(reference.empty());
+  EXPECT_TRUE(SpoolJobs(clean.machine(), package().printer).empty()) << "the printed job stays";
+  const CallCounts before = ReadCalls(dir / "calls-before.txt"), all = ReadCalls(dir / "calls.txt");
+  const unsigned long install = Total(before), total = Total(all);
+  ASSERT_GT(install, 100u);
+  ASSERT_GT(total, install);
+
+  // Named points: the printer's set-up done but its DEVMODE not yet the
+  // driver's; a temporary file being made; the job spooled, as the runner
+  // starts to send it, and its stream handed over, before the job leaves the
+  // queue.
+  std::vector<KillPoint> points;
+  ASSERT_GT(CountOf(before, "SetPrinterW"), 0u);
+  points.push_back({"SetPrinterW", CountOf(before, "SetPrinterW") - 1, "as the printer takes its DEVMODE"});
+  // The first file the job makes once its pages start (the PCL page store).
+  if (CountOf(all, "CreateFileW") > CountOf(before, "CreateFileW"))
+    points.push_back({"CreateFileW", CountOf(before, "CreateFileW"), "as the job makes its page store"});
+  points.push_back({"spool_file_of_job", 0, "as the spooled job is to be sent"});
+  points.push_back({"job_printed", 0, "as the sent job is to leave the queue"});
+  SpreadKills(points, 0, install, kills.every ? install : kills.install, "before the first page");
+  SpreadKills(points, install, total, kills.every ? total - install : kills.rest, "after");
+
+  const fs::path run = dir / "run";
+  for (std::size_t i = kills.shard; i < points.size(); i += kills.shards) {
+    const KillPoint& point = points[i];
+    SCOPED_TRACE("killed " + point.why + " (" + point.call + " after " + std::to_string(point.skip) + ")");
+    fs::remove_all(run);
+    fs::create_directories(run);
+    const SampleJob job(run / "machine", run / "job.prn", package());
+    FaultOptions kill{.keep_spool = false};
+    kill.kill_call = point.call;
+    kill.kill_skip = point.skip;
+    const JobExit killed = job.Run(kill);
+    ASSERT_EQ(killed.signal, SIGKILL) << killed.Describe();
+    ExpectWhole(job, reference);
+  }
+  // Real kills, spread over the time the clean job took: wherever they
+  // land, the next job prints the clean job.
+  for (unsigned long k = kills.shard; k < kills.timed; k += kills.shards) {
+    const auto after = took * (2 * k + 1) / (2 * kills.timed);
+    SCOPED_TRACE("killed after " +
+                 std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(after).count()) + " ms");
+    fs::remove_all(run);
+    fs::create_directories(run);
+    const SampleJob job(run / "machine", run / "job.prn", package());
+    const fs::path messages = run / "killed.messages";
+    const pid_t pid = job.Start(FaultOptions{.keep_spool = false}, messages);
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(after);
+    ::kill(pid, SIGKILL);
+    const JobExit killed = Wait(pid, messages, 120);
+    ASSERT_TRUE(killed.signal == SIGKILL || (killed.exited && killed.code == 0)) << killed.Describe();
+    ExpectWhole(job, reference);
+  }
+  std::cout << package().file << ": " << points.size() << " kills at calls of " << total << " (" << install
+            << " before the first page), " << kills.timed << " by the clock; shard " << kills.shard << " of "
+            << kills.shards << "\n";
+  fs::remove_all(dir);
+}
+
+// A suite for each driver, so that ctest runs them side by side.
+std::string DriverName(const ::testing::TestParamInfo<int>& info) { return info.param == 0 ? "pcl" : "ps"; }
+INSTANTIATE_TEST_SUITE_P(Pcl, KilledFirstJob, ::testing::Values(0), DriverName);
+INSTANTIATE_TEST_SUITE_P(Ps, KilledFirstJob, ::testing::Values(1), DriverName);
 
 }  // namespace
 }  // namespace vtest::e2e

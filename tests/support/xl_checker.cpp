@@ -317,26 +317,26 @@ Fault CheckContents(const Operation& op) {
       const std::int64_t type = op.get(A::PointType)->i();
       if (type < 0 || type > 3) return At(op.offset, op.name() + ": PointType " + std::to_string(type) + " is no point type");
       const std::uint64_t expected = static_cast<std::uint64_t>(n->i()) * (type < 2 ? 2 : 4);
-      if (op.data.size() != expected) {
+      if (op.data_size != expected) {
         return At(op.offset, op.name() + ": " + std::to_string(n->i()) + " points of type " + std::to_string(type) +
                                  " need " + std::to_string(expected) + " bytes of data, not " +
-                                 std::to_string(op.data.size()));
+                                 std::to_string(op.data_size));
       }
       return {};
     }
     case Op::ReadChar: {
       const std::int64_t size = op.get(A::CharDataSize)->i();
-      if (static_cast<std::uint64_t>(size) != op.data.size()) {
+      if (static_cast<std::uint64_t>(size) != op.data_size) {
         return At(op.offset, "ReadChar: CharDataSize " + std::to_string(size) + " but " +
-                                 std::to_string(op.data.size()) + " bytes of data");
+                                 std::to_string(op.data_size) + " bytes of data");
       }
       return {};
     }
     case Op::ReadFontHeader: {
       const std::int64_t size = op.get(A::FontHeaderLength)->i();
-      if (static_cast<std::uint64_t>(size) != op.data.size()) {
+      if (static_cast<std::uint64_t>(size) != op.data_size) {
         return At(op.offset, "ReadFontHeader: FontHeaderLength " + std::to_string(size) + " but " +
-                                 std::to_string(op.data.size()) + " bytes of data");
+                                 std::to_string(op.data_size) + " bytes of data");
       }
       return {};
     }
@@ -542,9 +542,9 @@ Fault Checker::CheckRasterBlock(const Operation& op) {
   }
   raster_.next_line = start + height;
   if (compress < 0 || compress > 3) return At(op.offset, op.name() + ": CompressMode " + std::to_string(compress));
-  if (const Value* v = op.get(A::BlockByteLength); v && static_cast<std::uint64_t>(v->i()) != op.data.size()) {
+  if (const Value* v = op.get(A::BlockByteLength); v && static_cast<std::uint64_t>(v->i()) != op.data_size) {
     return At(op.offset, op.name() + ": BlockByteLength " + std::to_string(v->i()) + " but " +
-                             std::to_string(op.data.size()) + " bytes of data");
+                             std::to_string(op.data_size) + " bytes of data");
   }
   if (compress != 0) return {};
   // Uncompressed rows: whole bytes, padded to the pad multiple.
@@ -556,10 +556,10 @@ Fault Checker::CheckRasterBlock(const Operation& op) {
   if (pad < 1 || pad > 4) return At(op.offset, op.name() + ": PadBytesMultiple " + std::to_string(pad));
   const std::int64_t row = (raster_.width * bits + 7) / 8;
   const std::int64_t padded = (row + pad - 1) / pad * pad;
-  if (static_cast<std::uint64_t>(padded * height) != op.data.size()) {
+  if (static_cast<std::uint64_t>(padded * height) != op.data_size) {
     return At(op.offset, op.name() + ": " + std::to_string(height) + " uncompressed rows of " +
                              std::to_string(padded) + " bytes need " + std::to_string(padded * height) +
-                             " bytes of data, not " + std::to_string(op.data.size()));
+                             " bytes of data, not " + std::to_string(op.data_size));
   }
   return {};
 }

@@ -170,8 +170,9 @@ std::optional<Failure> ReadValue(Reader& r, Value& out) {
   return std::nullopt;
 }
 
-// Reads the embedded data that follows an operator, when a data-length tag is next.
-std::optional<Failure> ReadEmbeddedData(Reader& r, Operation& op) {
+// Reads the embedded data that follows an operator, when a data-length tag
+// is next; keeps its bytes when `keep`.
+std::optional<Failure> ReadEmbeddedData(Reader& r, Operation& op, bool keep) {
   if (r.at_end()) return std::nullopt;
   const std::uint8_t tag = r.peek();
   if (tag != static_cast<std::uint8_t>(XLDataType::dataLength) &&
@@ -192,7 +193,8 @@ std::optional<Failure> ReadEmbeddedData(Reader& r, Operation& op) {
                            " runs past the end (" + std::to_string(r.left()) + " left)"};
   }
   op.has_data = true;
-  op.data.assign(data.begin(), data.end());
+  op.data_size = data.size();
+  if (keep) op.data.assign(data.begin(), data.end());
   return std::nullopt;
 }
 
@@ -255,7 +257,7 @@ const Value* Operation::get(XLAttribute a) const {
 std::string Operation::str() const {
   std::string out = name();
   for (const Attribute& a : attributes) out += " " + AttrName(a.id) + "=" + a.value.str();
-  if (has_data) out += " data[" + std::to_string(data.size()) + "]";
+  if (has_data) out += " data[" + std::to_string(data_size) + "]";
   return out;
 }
 
@@ -338,7 +340,7 @@ XlResult DecodeXl(std::span<const std::uint8_t> bytes, const Options& options, s
       op.attributes = std::move(pending);
       pending.clear();
       r.skip(1);
-      if (auto f = ReadEmbeddedData(r, op)) return fail(f->offset, f->message);
+      if (auto f = ReadEmbeddedData(r, op, options.keep_data)) return fail(f->offset, f->message);
       if (auto fault = checker.Check(op)) return fail(fault.offset, fault.message);
       result.ops.push_back(std::move(op));
       continue;

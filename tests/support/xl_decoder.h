@@ -58,7 +58,8 @@ struct Operation {
   std::size_t offset = 0;  // of the operator byte
   std::vector<Attribute> attributes;  // in stream order
   bool has_data = false;
-  std::vector<std::uint8_t> data;     // the embedded data that followed
+  std::size_t data_size = 0;          // the embedded data's bytes ...
+  std::vector<std::uint8_t> data;     // ... and the data (unless Options::keep_data is off)
 
   XLOperator op() const { return static_cast<XLOperator>(code); }
   // The protocol name ("SetCursor"), or "op#0xNN".
@@ -101,6 +102,9 @@ struct Options {
   // A stream may stop inside its session (and a job without its trailer), as
   // an aborted job does.
   bool allow_unfinished = false;
+  // The operators keep their embedded data; off, only its size is checked,
+  // and the bytes of a stream of images are never copied.
+  bool keep_data = true;
 };
 
 struct XlResult {

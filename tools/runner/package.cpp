@@ -186,6 +186,75 @@ bool driver_default_devmode(const Package& p, std::u16string& printer, std::vect
   return ok;
 }
 
+// Where the runner marks a printer whose set-up finished: a value of its
+// own in the printer's data, which goes with the printer. It is written
+// last, so that a runner killed part-way leaves a printer without it.
+constexpr const WCHAR* kRunnerDataKey = u"vorl-print";
+constexpr const WCHAR* kSetUpValue = u"SetUpFinished";
+
+// The DEVMODE the runner adds a printer with, the public part alone: the
+// driver's own replaces it once the driver has set the printer up.
+std::vector<std::uint8_t> first_devmode(const std::u16string& printer) {
+  DEVMODEW dm{};
+  std::memcpy(dm.dmDeviceName, printer.data(), std::min<std::size_t>(printer.size(), CCHDEVICENAME - 1) * 2);
+  dm.dmSpecVersion = DM_SPECVERSION;
+  dm.dmSize = sizeof dm;
+  dm.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_COLLATE | DM_DUPLEX | DM_COLOR;
+  dm.dmOrientation = DMORIENT_PORTRAIT;
+  dm.dmPaperSize = DMPAPER_A4;
+  dm.dmCopies = 1;
+  dm.dmDuplex = DMDUP_SIMPLEX;
+  dm.dmColor = DMCOLOR_COLOR;
+  std::vector<std::uint8_t> bytes(sizeof dm);
+  std::memcpy(bytes.data(), &dm, sizeof dm);
+  return bytes;
+}
+
+enum class SetUp { kFinished, kUnfinished, kFailed };
+
+// Whether the set-up of a printer the machine has finished. The runner's
+// mark says so; without it, a printer that still holds the DEVMODE the
+// runner added it with is one whose set-up a killed runner left, and any
+// other was set up before runners marked theirs, or added otherwise.
+SetUp printer_set_up_state(HANDLE h, const Package& p, std::string& error) {
+  DWORD type = 0, needed = 0, mark = 0;
+  const DWORD read = GetPrinterDataExW(h, kRunnerDataKey, kSetUpValue, &type, reinterpret_cast<LPBYTE>(&mark),
+                                       sizeof mark, &needed);
+  if (read == ERROR_SUCCESS && type == REG_DWORD && needed == sizeof mark && mark == 1) return SetUp::kFinished;
+  // A value of another form is no mark.
+  if (read != ERROR_SUCCESS && read != ERROR_FILE_NOT_FOUND && read != ERROR_MORE_DATA) {
+    error = "cannot read the printer " + p.printer + " (error " + std::to_string(read) + ")";
+    return SetUp::kFailed;
+  }
+  needed = 0;
+  GetPrinterW(h, 8, nullptr, 0, &needed);
+  std::vector<std::uint64_t> info(needed / sizeof(std::uint64_t) + 1);
+  if (!needed || !GetPrinterW(h, 8, reinterpret_cast<LPBYTE>(info.data()), needed, &needed)) {
+    error = "cannot read the printer " + p.printer + " (error " + std::to_string(GetLastError()) + ")";
+    return SetUp::kFailed;
+  }
+  const DEVMODEW* dm = reinterpret_cast<const PRINTER_INFO_8W*>(info.data())->pDevMode;
+  const std::vector<std::uint8_t> first = first_devmode(u16(p.printer));
+  const bool untouched = dm && dm->dmSize == sizeof(DEVMODEW) && dm->dmDriverExtra == 0 &&
+                         std::memcmp(dm, first.data(), first.size()) == 0;
+  return untouched ? SetUp::kUnfinished : SetUp::kFinished;
+}
+
+// Deletes a printer whose set-up did not finish, so that it is made again
+// whole: what the killed set-up stored goes with it.
+bool remove_unfinished_printer(const Package& p, std::string& error) {
+  std::u16string name = u16(p.printer);
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE h = nullptr;
+  const bool removed = OpenPrinterW(name.data(), &h, &all) && DeletePrinter(h);
+  const DWORD cause = GetLastError();
+  if (h) ClosePrinter(h);
+  if (!removed)
+    error = "cannot make the printer " + p.printer + " again, whose set-up did not finish (error " +
+            std::to_string(cause) + ")";
+  return removed;
+}
+
 // The place of the first string of a package (a key or a value) that holds
 // a NUL, such as "files[2].to"; empty when none does. A file's "text" is its
 // contents, written whole, and may hold any byte.
@@ -316,26 +385,19 @@ bool install_package(const Package& p, std::string& error) {
   }
   HANDLE h = nullptr;
   if (OpenPrinterW(printer.data(), &h, nullptr)) {
+    const SetUp state = printer_set_up_state(h, p, error);
     ClosePrinter(h);
-    return true;
+    if (state != SetUp::kUnfinished) return state == SetUp::kFinished;
+    if (!remove_unfinished_printer(p, error)) return false;
   }
-  DEVMODEW dm{};
-  std::memcpy(dm.dmDeviceName, printer.data(), std::min<std::size_t>(printer.size(), CCHDEVICENAME - 1) * 2);
-  dm.dmSpecVersion = DM_SPECVERSION;
-  dm.dmSize = sizeof dm;
-  dm.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_COLLATE | DM_DUPLEX | DM_COLOR;
-  dm.dmOrientation = DMORIENT_PORTRAIT;
-  dm.dmPaperSize = DMPAPER_A4;
-  dm.dmCopies = 1;
-  dm.dmDuplex = DMDUP_SIMPLEX;
-  dm.dmColor = DMCOLOR_COLOR;
+  std::vector<std::uint8_t> first = first_devmode(printer);
   PRINTER_INFO_2W pi{};
   pi.pPrinterName = printer.data();
   pi.pPortName = port.data();
   pi.pDriverName = name.data();
   pi.pPrintProcessor = processor.data();
   pi.pDatatype = raw.data();
-  pi.pDevMode = &dm;
+  pi.pDevMode = reinterpret_cast<DEVMODEW*>(first.data());
   pi.Attributes = PRINTER_ATTRIBUTE_QUEUED | PRINTER_ATTRIBUTE_LOCAL;
   h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
   if (!h) {
@@ -348,7 +410,8 @@ bool install_package(const Package& p, std::string& error) {
   // default DEVMODE, when its user-interface DLL makes one, as it is: the
   // spooler gives a new printer no other. Its paper, form name and sizes
   // agree, and its settings are the model's defaults, which the sheets'
-  // "Standard" favourite holds. A printer that cannot have it goes again.
+  // "Standard" favourite holds. The mark that the set-up finished comes
+  // last. A printer that cannot have them goes again.
   std::vector<std::uint8_t> full;
   DWORD left = ERROR_SUCCESS;
   bool ok = driver_printer_initialize(p, printer, left, error) && printer_set_up(p, left, error) &&
@@ -360,6 +423,13 @@ bool install_package(const Package& p, std::string& error) {
     if (!ok)
       error = "cannot give the printer " + p.printer + " the driver's DEVMODE (error " +
               std::to_string(GetLastError()) + ")";
+  }
+  if (ok) {
+    DWORD finished = 1;
+    const DWORD marked = SetPrinterDataExW(h, kRunnerDataKey, kSetUpValue, REG_DWORD,
+                                           reinterpret_cast<LPBYTE>(&finished), sizeof finished);
+    ok = marked == ERROR_SUCCESS;
+    if (!ok) error = "cannot mark the printer " + p.printer + " set up (error " + std::to_string(marked) + ")";
   }
   if (!ok) DeletePrinter(h);
   ClosePrinter(h);

@@ -463,7 +463,8 @@ std::string error_text(const std::string& what, std::size_t boxes) {
 
 std::optional<DWORD> print_document(const Document& doc, const std::string& printer,
                                     const std::vector<std::uint8_t>& devmode, const Progress& progress,
-                                    std::string& error, bool* document_fault, const Warning& warning) {
+                                    std::string& error, bool* document_fault, const Warning& warning,
+                                    const Started& started) {
   const std::size_t boxes = vplat::message_boxes().size();
   auto error_text = [&](const std::string& what) { return runner::error_text(what, boxes); };
   const std::u16string name = vplat::from_utf8(printer);
@@ -477,6 +478,11 @@ std::optional<DWORD> print_document(const Document& doc, const std::string& prin
   const int job = StartDocW(dc, &di);
   if (job <= 0) {
     error = error_text("starting the document");
+    DeleteDC(dc);
+    return std::nullopt;
+  }
+  if (started && !started(static_cast<DWORD>(job), error)) {
+    AbortDoc(dc);
     DeleteDC(dc);
     return std::nullopt;
   }

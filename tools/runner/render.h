@@ -18,6 +18,10 @@ using Progress = std::function<void(std::size_t page, std::size_t pages)>;
 // font face the machine does not have).
 using Warning = std::function<void(const std::string& text)>;
 
+// Told the spool job's id as soon as the job starts; false with why stops
+// the job.
+using Started = std::function<bool(DWORD job, std::string& error)>;
+
 // Prints the document on the printer, reading each page as it comes to it;
 // answers the spool job's id, or nullopt with a message naming the page and
 // item that failed. A fault of the document itself (a page that cannot be
@@ -26,6 +30,6 @@ using Warning = std::function<void(const std::string& text)>;
 std::optional<DWORD> print_document(const Document& doc, const std::string& printer,
                                     const std::vector<std::uint8_t>& devmode, const Progress& progress,
                                     std::string& error, bool* document_fault = nullptr,
-                                    const Warning& warning = nullptr);
+                                    const Warning& warning = nullptr, const Started& started = nullptr);
 
 }  // namespace runner

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "help.h"
+#include "job_claim.h"
 #include "job_pages.h"
 #include "output.h"
 #include "package.h"
@@ -261,6 +262,11 @@ int run(const Options& o, std::ostream& report, std::ostream& err) {
     say(with_damage(*package, error));
     return 1;
   }
+  // Jobs that runners killed before they sent them leave the queue.
+  if (!remove_unsent_jobs(error)) {
+    say(error);
+    return 1;
+  }
   if (given_devmode) {
     const int mine = check_driver_devmode(*package, *given_devmode, error);
     if (mine <= 0) {
@@ -290,7 +296,10 @@ int run(const Options& o, std::ostream& report, std::ostream& err) {
     };
   const Warning warning = [&](const std::string& text) { say("warning: " + text); };
   bool document_fault = false;
-  auto job = print_document(*doc, package->printer, *devmode, progress, error, &document_fault, warning);
+  JobClaim claim;
+  const Started started = [&](DWORD id, std::string& why) { return claim.take(id, why); };
+  auto job = print_document(*doc, package->printer, *devmode, progress, error, &document_fault, warning, started);
+  if (!job) claim.drop();
   if (!job && document_fault) {
     say(o.document.string() + ": " + error);
     return 2;
@@ -301,12 +310,15 @@ int run(const Options& o, std::ostream& report, std::ostream& err) {
   }
   const auto spool = vplat::spool_file_of_job(*job);
   if (!spool) {
+    claim.drop();
     say("the spool job " + std::to_string(*job) + " was not finished");
     return 1;
   }
   // Handed over or copied out is printed: the job leaves the spool unless
-  // the user keeps it, also when the output fails.
+  // the user keeps it, also when the output fails. One that stays without
+  // being kept is the next runner's to remove.
   const Delivery d = deliver(*spool, o.output, *job, o.keep_spool);
+  if (o.keep_spool || (d.left && *d.left)) claim.settle();
   const bool stays = o.keep_spool || (d.left && !*d.left);
   if (!d.ok) {
     say("cannot write " + output_name(o.output) + ": " + d.error +

@@ -14,11 +14,16 @@
 // mode, 3 duplex and N-up, 7 data block; 0xFFFF ends the page and starts
 // another, with a drawing on it), u16 output size, u32 input size and the
 // input bytes (cut to what is left).
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <span>
 #include <string>
@@ -75,14 +80,53 @@ void Started(HDC dc) {
 
 void Ending(HDC dc) { (void)EndPage(dc); }
 
-// The stream the printer would read: in step to its end.
+// A spool file mapped whole for reading; `ok` false when it cannot be read.
+class MappedSpool {
+ public:
+  explicit MappedSpool(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) {
+      ok_ = st.st_size == 0;
+      void* at = ok_ ? MAP_FAILED
+                     : ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (at != MAP_FAILED) {
+        bytes_ = {static_cast<const std::uint8_t*>(at), static_cast<std::size_t>(st.st_size)};
+        ok_ = true;
+      }
+    }
+    ::close(fd);
+  }
+  ~MappedSpool() {
+    if (!bytes_.empty()) ::munmap(const_cast<std::uint8_t*>(bytes_.data()), bytes_.size());
+  }
+  MappedSpool(const MappedSpool&) = delete;
+  MappedSpool& operator=(const MappedSpool&) = delete;
+  bool ok() const { return ok_; }
+  std::span<const std::uint8_t> bytes() const { return bytes_; }
+
+ private:
+  bool ok_ = false;
+  std::span<const std::uint8_t> bytes_;
+};
+
+// The stream the printer would read: in step to its end. A document's
+// stream runs to tens of megabytes (an image left open is filled up to what
+// it announced, in one block of embedded data): the check reads its tokens
+// where they lie in the spool file and steps over embedded data by its
+// length, so that it costs a fraction of what writing the stream cost the
+// driver, rather than a copy of every byte or more.
 void Ended(int job) {
   const auto file = vplat::spool_file_of_job(static_cast<DWORD>(job));
   if (!file) return;
-  std::ifstream f(*file, std::ios::binary);
-  const std::vector<std::uint8_t> stream{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  const MappedSpool spool(*file);
+  check(spool.ok());
+  const std::span<const std::uint8_t> stream = spool.bytes();
   if (stream.empty()) return;
-  const auto decoded = vtest::xl::DecodeJob(stream);
+  vtest::xl::Options sizes_only;
+  sizes_only.keep_data = false;
+  const auto decoded = vtest::xl::DecodeJob(stream, sizes_only);
   if (decoded.ok) return;
   const auto& records = DocumentRecords().buffer();
   std::uint64_t hash = 0xcbf29ce484222325u;  // FNV-1a

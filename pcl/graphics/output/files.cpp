@@ -108,6 +108,14 @@ int MakeTempFileName(WCHAR* out) {
   return MakeUniqueFallback(out) ? 1 : 0;
 }
 
+int TempFileNameFor(UINT unique, WCHAR* out) {
+  if (!out || unique == 0 || unique > 0xFFFF) return 0;
+  WCHAR dir[MAX_PATH] = {};
+  const DWORD n = TempDirectory(MAX_PATH, dir);
+  if (n == 0 || n >= MAX_PATH) return 0;
+  return GetTempFileNameW(dir, kTempFilePrefix, unique, out) != 0 ? 1 : 0;
+}
+
 HANDLE UseSpoolerJob(HANDLE printer) { return printer; }
 
 int IsSpoolerHandleSet(HANDLE printer) { return printer ? 1 : 0; }

@@ -50,6 +50,12 @@ int CloseFileHandle(HANDLE file);
 // be made at all.
 [[nodiscard]] int MakeTempFileName(WCHAR* out);
 
+// The name a temporary file with the prefix "KVP" and the number `unique`
+// (1 to 0xFFFF) has in the temporary directory (GetTempFileNameW with that
+// number, which makes no file): a name to register before its file is made.
+// 1, or 0 for a null buffer or when the directory cannot be named.
+[[nodiscard]] int TempFileNameFor(UINT unique, WCHAR* out);
+
 // The spool job GDI opened for this DC is written to directly: the handle is
 // the sink as it is.
 [[nodiscard]] HANDLE UseSpoolerJob(HANDLE printer);

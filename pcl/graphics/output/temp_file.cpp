@@ -3,6 +3,7 @@
 #include "output/temp_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -57,9 +58,11 @@ std::u16string RegistrationKey(std::u16string_view path) {
 
 // Registers the file with the time it was made. A job without the right to
 // write the machine's key still runs; the trace log notes it and the file
-// is deleted at the job's end like any other.
-void Register(TempFile& f) {
+// is deleted at the job's end like any other. `created` tells whether the
+// registration is new (else another job's file has that name).
+void Register(TempFile& f, bool* created = nullptr) {
   f.registered = 0;
+  if (created) *created = true;
   SYSTEMTIME t{};
   GetLocalTime(&t);
   char stamp[40];
@@ -67,8 +70,15 @@ void Register(TempFile& f) {
                               t.wHour, t.wMinute, t.wSecond);
   std::u16string value(stamp, stamp + std::max(n, 0));
   HKEY key = nullptr;
+  DWORD disposition = REG_CREATED_NEW_KEY;
   LSTATUS r = RegCreateKeyExW(HKEY_LOCAL_MACHINE, RegistrationKey(f.path).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                              KEY_WRITE, nullptr, &key, nullptr);
+                              KEY_WRITE, nullptr, &key, &disposition);
+  if (r == ERROR_SUCCESS && created && disposition != REG_CREATED_NEW_KEY) {
+    // Another job's name: its registration and its time stay as they are.
+    *created = false;
+    RegCloseKey(key);
+    return;
+  }
   if (r == ERROR_SUCCESS) {
     f.registered = 1;
     r = RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
@@ -123,10 +133,56 @@ int InitTempFile(TempFile* file, int sweep, HMODULE owner) {
   return 0;
 }
 
+namespace {
+
+// The numbers this process tries for its files' names, from a start of its
+// own.
+UINT NextNameNumber() {
+  static std::atomic<std::uint32_t> next{GetCurrentProcessId() * 40503u + GetTickCount()};
+  return next.fetch_add(1) % 0xFFFFu + 1;
+}
+
+// Makes the object's file in the temporary directory registered before it
+// exists: a job killed at any moment leaves no file that the next job's
+// sweep does not know of. A name registered already is another job's, and
+// a name whose file is there is a file of its own: both are passed over.
+// False when the directory takes no file: the caller makes one otherwise.
+bool CreateRegisteredFirst(TempFile& f) {
+  constexpr int kNames = 64;
+  for (int tries = 0; tries < kNames; ++tries) {
+    if (!TempFileNameFor(NextNameNumber(), f.path)) break;
+    bool created = true;
+    Register(f, &created);
+    if (!created) continue;
+    f.handle = CreateFileW(f.path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (IsOpen(f)) {
+      // Another job's sweep may have dropped the registration of a file not
+      // yet made: it is made again now that the file is there.
+      if (f.registered) Register(f);
+      return true;
+    }
+    const DWORD error = GetLastError();
+    Unregister(f);
+    f.registered = 0;
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+  }
+  f.path[0] = 0;
+  f.handle = INVALID_HANDLE_VALUE;
+  return false;
+}
+
+}  // namespace
+
 int CreateTempFile(TempFile* file) {
   if (!file) return -1;
   // A file left by an earlier job is swept later if it cannot go now.
   if (file->path[0]) (void)DeleteTempFile(file);
+  if (CreateRegisteredFirst(*file)) {
+    file->size = file->position = 0;
+    file->writable = 1;
+    return 0;
+  }
   if (!MakeTempFileName(file->path)) {
     file->path[0] = 0;
     return -1;

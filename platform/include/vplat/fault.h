@@ -42,6 +42,15 @@ VPLAT_API void reset_call_counts();
 // failed job names the cause it was given.
 VPLAT_API std::vector<std::pair<std::string, DWORD>> fired_failures();
 
+// Ends the process at once, as kill -9 does (nothing cleans up), when the
+// call after `skip` calls of `function` starts, or the stop point of that
+// name is passed; an empty `function` counts every stand-in call. For tests
+// of what a killed process leaves behind.
+VPLAT_API void kill_at_call(std::string_view function, unsigned long skip);
+// A place of a stand-in service that cannot fail where a test may have the
+// process killed: kill_at_call names it. It is no call: not counted.
+VPLAT_API void stop_point(std::string_view name);
+
 class ScopedFailure {
  public:
   explicit ScopedFailure(std::string_view function, DWORD error = 0, int count = -1, int skip = 0)

@@ -413,6 +413,12 @@ VPLAT_API bool flush_spool_job(DWORD job_id);
 // (PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS). False when there is no such finished
 // job or its record cannot be removed.
 VPLAT_API bool job_printed(DWORD job_id);
+// A finished job that will never be sent (the process that was to send it
+// went before it did): it leaves the queue with its spool file, whatever
+// the printer keeps. ERROR_SUCCESS once it is gone (or when there is no
+// such job), ERROR_BUSY while it is still spooling, ERROR_GEN_FAILURE when
+// its record cannot be removed.
+VPLAT_API DWORD remove_unsent_job(DWORD job_id);
 // The byte counts of the WritePrinter calls made on a job, in order (calls of
 // this process only). A machine fact "SpoolFileLimit" (bytes) makes the spool
 // disk full once a job's spool file holds that many: WritePrinter then writes

@@ -260,9 +260,33 @@ std::vector<std::vector<PointD>> stroke_outline(const std::vector<std::vector<Po
   return out;
 }
 
+namespace {
+
+// The part [t0, t1] of the segment a-b (0 at a, 1 at b) inside `area`; false
+// when none of it is.
+bool part_within(PointD a, PointD b, const AreaD& area, double& t0, double& t1) {
+  t0 = 0;
+  t1 = 1;
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {a.x - area.left, area.right - a.x, a.y - area.top, area.bottom - a.y};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) t0 = std::max(t0, t);
+    else t1 = std::min(t1, t);
+  }
+  return t0 < t1;
+}
+
+}  // namespace
+
 std::vector<std::vector<PointD>> dash_lines(const std::vector<std::vector<PointD>>& lines,
                                             const std::vector<bool>& closed, const std::vector<double>& pattern,
-                                            double offset) {
+                                            double offset, const AreaD* within) {
   double total = 0;
   for (double d : pattern) total += std::max(d, 0.0);
   if (pattern.empty() || total <= 0) return lines;
@@ -281,9 +305,8 @@ std::vector<std::vector<PointD>> dash_lines(const std::vector<std::vector<PointD
     bool on = idx % 2 == 0;
     std::vector<PointD> dash;
     if (on && !pts.empty()) dash.push_back(pts[0]);
-    for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
-      PointD a = pts[i];
-      const PointD b = pts[i + 1];
+    // The dashes along a to b.
+    const auto walk = [&](PointD a, PointD b) {
       double seg = dist(a, b);
       while (seg > 0) {
         const double step = std::min(seg, remain);
@@ -300,6 +323,46 @@ std::vector<std::vector<PointD>> dash_lines(const std::vector<std::vector<PointD
           on = !on;
           if (on) dash.push_back(a);
         }
+      }
+    };
+    // The pattern run on over a to b without a dash: the dash under way
+    // ends at a, and one under way at b starts there.
+    const auto pass = [&](PointD a, PointD b) {
+      double length = dist(a, b);
+      if (on && dash.size() > 1) out.push_back(dash);
+      dash.clear();
+      if (length >= remain) {
+        length -= remain;
+        idx = (idx + 1) % pattern.size();
+        on = !on;
+        const double cycles = std::floor(length / total);
+        length -= cycles * total;
+        // A pattern of an odd count of lengths turns on into off each cycle.
+        if (pattern.size() % 2 == 1 && std::fmod(cycles, 2.0) == 1) on = !on;
+        while (length >= pattern[idx]) {
+          length -= pattern[idx];
+          idx = (idx + 1) % pattern.size();
+          on = !on;
+        }
+        remain = pattern[idx] - length;
+      } else {
+        remain -= length;
+      }
+      if (on) dash.push_back(b);
+    };
+    for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+      const PointD a = pts[i], b = pts[i + 1];
+      double t0 = 0, t1 = 1;
+      if (!within) {
+        walk(a, b);
+      } else if (!part_within(a, b, *within, t0, t1)) {
+        pass(a, b);
+      } else {
+        const auto at = [&](double t) { return PointD{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; };
+        const PointD from = t0 > 0 ? at(t0) : a, to = t1 < 1 ? at(t1) : b;
+        if (t0 > 0) pass(a, from);
+        walk(from, to);
+        if (t1 < 1) pass(to, b);
       }
     }
     if (on && dash.size() > 1) out.push_back(dash);

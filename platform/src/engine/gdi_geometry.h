@@ -76,11 +76,19 @@ void add_rectangle(DevicePath& path, double left, double top, double right, doub
 std::vector<std::vector<PointD>> stroke_outline(const std::vector<std::vector<PointD>>& lines,
                                                 const std::vector<bool>& closed, double width, ULONG join,
                                                 ULONG cap, double miter_limit);
+// An area of device space, edges included.
+struct AreaD {
+  double left = 0, top = 0, right = 0, bottom = 0;
+};
 // Splits lines into the dashes of a pattern (lengths alternate on, off),
-// starting `offset` into the pattern. The dashes are open lines.
+// starting `offset` into the pattern. The dashes are open lines. With
+// `within`, the pattern runs on over the parts of the lines outside it, but
+// no dash is made there (a dash that leaves it is cut where it does): the
+// caller's drawn area grown by the longest dash and the pen's reach, so that
+// a line thousands of times the screen's size costs what its drawn part does.
 std::vector<std::vector<PointD>> dash_lines(const std::vector<std::vector<PointD>>& lines,
                                             const std::vector<bool>& closed, const std::vector<double>& pattern,
-                                            double offset);
+                                            double offset, const AreaD* within = nullptr);
 
 // Scan conversion: calls span(y, x0, x1) for the pixels x0 <= x < x1 of row y
 // whose centres lie inside the polygons (top and left edges inside, bottom

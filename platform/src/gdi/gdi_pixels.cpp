@@ -39,6 +39,11 @@ std::uint64_t line_within(int x0, int y0, int x1, int y1, const RECT& bounds, Pl
   return visited;
 }
 
+// `r` grown by `by` on every side.
+AreaD grown(const RECT& r, double by) { return {r.left - by, r.top - by, r.right + by, r.bottom + by}; }
+
+double longest(const std::vector<double>& dashes) { return *std::max_element(dashes.begin(), dashes.end()); }
+
 std::uint64_t area_of(const RECT& r) {
   return r.right > r.left && r.bottom > r.top
              ? static_cast<std::uint64_t>(r.right - r.left) * static_cast<std::uint64_t>(r.bottom - r.top)
@@ -98,11 +103,14 @@ class PixelTarget final : public Target {
         std::vector<double> dashes = pen->style;
         for (double& d : dashes) d *= 3;
         if (pen->alternate) dashes = {1, 1};
-        if (!dashes.empty()) {
-          lines = dash_lines(lines, closed, dashes, 0);
-          closed.assign(lines.size(), false);
-        }
         const RECT bounds = area.bounds();
+        if (!dashes.empty()) {
+          const AreaD near = grown(bounds, longest(dashes) + 2);
+          lines = dash_lines(lines, closed, dashes, 0, &near);
+          closed.assign(lines.size(), false);
+          // Each dash made is work as a pixel is.
+          visited += lines.size();
+        }
         for (std::size_t i = 0; i < lines.size(); ++i) {
           auto pts = lines[i];
           if (closed[i] && !pts.empty()) pts.push_back(pts.front());
@@ -118,8 +126,11 @@ class PixelTarget final : public Target {
           const double scale = std::sqrt(std::fabs(pen->world.determinant()));
           std::vector<double> dashes = pen->style;
           for (double& d : dashes) d *= scale;
-          lines = dash_lines(lines, closed, dashes, 0);
+          const AreaD near =
+              grown(area.bounds(), longest(dashes) + pen->device_width * std::max(1.0, pen->miter_limit) + 2);
+          lines = dash_lines(lines, closed, dashes, 0, &near);
           closed.assign(lines.size(), false);
+          visited += lines.size();
         }
         const auto outline = stroke_outline(lines, closed, pen->device_width, pen->join, pen->cap, pen->miter_limit);
         fill_polygons(outline, true, shown_.top, shown_.bottom, [&](int y, int x0, int x1) {

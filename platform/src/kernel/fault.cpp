@@ -1,6 +1,8 @@
 // Failure injection and call counting for tests.
 #include "vplat/fault.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <atomic>
 #include <map>
@@ -32,6 +34,11 @@ struct State {
   std::unordered_map<std::string, unsigned long, NameHash, std::equal_to<>> calls;
   std::vector<std::pair<std::string, DWORD>> fired;
   std::atomic<int> active{0};
+  // The call the process is killed at: of `kill_name` (empty: any call),
+  // after `kill_skip` more.
+  bool kill_armed = false;
+  std::string kill_name;
+  unsigned long kill_skip = 0;
 };
 
 State& state() {
@@ -67,6 +74,20 @@ void clear_all_failures() {
   s.active = 0;
 }
 
+void kill_at_call(std::string_view function, unsigned long skip) {
+  State& s = state();
+  std::lock_guard g(s.m);
+  s.kill_armed = true;
+  s.kill_name = function;
+  s.kill_skip = skip;
+}
+
+void stop_point(std::string_view name) {
+  State& s = state();
+  std::lock_guard g(s.m);
+  if (s.kill_armed && s.kill_name == name && s.kill_skip-- == 0) ::raise(SIGKILL);
+}
+
 ScopedTestCalls::ScopedTestCalls() { ++t_test_calls; }
 ScopedTestCalls::~ScopedTestCalls() { --t_test_calls; }
 
@@ -77,6 +98,7 @@ DWORD injected_failure(const char* function, DWORD own_error) {
   const std::string_view name(function);
   if (auto it = s.calls.find(name); it != s.calls.end()) ++it->second;
   else s.calls.emplace(name, 1);
+  if (s.kill_armed && (s.kill_name.empty() || s.kill_name == name) && s.kill_skip-- == 0) ::raise(SIGKILL);
   if (s.active.load() == 0) return 0;
   auto it = s.armed.find(std::string_view(function));
   if (it == s.armed.end()) return 0;

@@ -443,6 +443,7 @@ std::vector<DWORD> write_printer_sizes(DWORD job_id) {
 }
 
 bool job_printed(DWORD job_id) {
+  stop_point("job_printed");
   std::lock_guard g(machine_db_lock());
   sqlite3* d = spl::db();
   if (!d) return false;
@@ -453,6 +454,24 @@ bool job_printed(DWORD job_id) {
   return remove_job(d, j->id, j->spool_file, false);
 }
 
+DWORD remove_unsent_job(DWORD job_id) {
+  std::lock_guard g(machine_db_lock());
+  sqlite3* d = spl::db();
+  if (!d) return ERROR_GEN_FAILURE;
+  std::u16string spool_file;
+  {
+    // Gone is an answer only when the read says so.
+    sql::Stmt q(d, "SELECT finished, spool_file FROM spl_jobs WHERE id = ?1");
+    q.bind(1, job_id);
+    const int step = q.step();
+    if (step == SQLITE_DONE) return ERROR_SUCCESS;
+    if (step != SQLITE_ROW) return ERROR_GEN_FAILURE;
+    if (q.i64(0) == 0) return ERROR_BUSY;
+    spool_file = sql::u16_column(q, 1);
+  }
+  return remove_job(d, job_id, spool_file, false) ? ERROR_SUCCESS : ERROR_GEN_FAILURE;
+}
+
 bool flush_spool_job(DWORD job_id) {
   std::lock_guard g(machine_db_lock());
   PrinterHandle* writer = handle_of_job(job_id);
@@ -460,6 +479,7 @@ bool flush_spool_job(DWORD job_id) {
 }
 
 std::optional<std::filesystem::path> spool_file_of_job(DWORD job_id) {
+  stop_point("spool_file_of_job");
   std::lock_guard g(machine_db_lock());
   sqlite3* d = spl::db();
   if (!d) return std::nullopt;

@@ -235,6 +235,33 @@ TEST(XlDecoder, MeasuresUncompressedImageBlocks) {
        "pass the SourceHeight 2"},
   };
   for (const BadCase& c : cases) ExpectRejected(c, DecodeXl(c.bytes));
+  // Measured alike when the blocks' bytes are not kept.
+  Options sizes_only;
+  sizes_only.keep_data = false;
+  for (const BadCase& c : cases) ExpectRejected(c, DecodeXl(c.bytes, sizes_only));
+}
+
+// Without the bytes of embedded data kept, their sizes are still measured
+// against what the operators announce, as a reader of a large stream needs.
+TEST(XlDecoder, MeasuresEmbeddedDataItDoesNotKeep) {
+  Options sizes_only;
+  sizes_only.check_structure = false;
+  sizes_only.keep_data = false;
+  const XlResult good = DecodeXl(hex("C1 02 00 F8 4D C0 01 F8 50 9D FB 04 01 02 03 04"), sizes_only);
+  ASSERT_TRUE(good.ok) << good.error;
+  ASSERT_EQ(1u, good.ops.size());
+  EXPECT_TRUE(good.ops[0].has_data);
+  EXPECT_EQ(4u, good.ops[0].data_size);
+  EXPECT_TRUE(good.ops[0].data.empty());
+  EXPECT_EQ("LineRelPath NumberOfPoints=uint16(2) PointType=ubyte(1) data[4]", good.ops[0].str());
+
+  const BadCase cases[] = {
+      {"data past the end", hex("C1 02 00 F8 4D C0 01 F8 50 9D FB 05 00 00"), 10, "runs past the end"},
+      {"points and data differ", hex("C1 02 00 F8 4D C0 01 F8 50 9D FB 02 00 00"), 9, "need 4 bytes of data, not 2"},
+      {"glyph size differs", hex("C1 41 00 F8 A2 C2 03 00 00 00 F8 A3 53 FB 02 00 00"), 12, "CharDataSize 3 but 2"},
+      {"header size differs", hex("C1 04 00 F8 A7 50 FB 03 00 00 00"), 5, "FontHeaderLength 4 but 3"},
+  };
+  for (const BadCase& c : cases) ExpectRejected(c, DecodeXl(c.bytes, sizes_only));
 }
 
 TEST(XlDecoder, RejectsJobsWhosePjlOrHeaderLineIsWrong) {

@@ -136,8 +136,9 @@ VPLAT_API HBITMAP snapshot(HWND hwnd);
 // The snapshot as a PNG file.
 VPLAT_API bool save_png(HWND hwnd, const std::filesystem::path& file, std::string* error = nullptr);
 // The pixels drawing into windows and bitmaps has visited in this process
-// (tested against a clip or written): painting's work, as a count that does
-// not depend on the machine's speed.
+// (tested against a clip or written; each dash of a dashed line made counts
+// as one): painting's work, as a count that does not depend on the machine's
+// speed.
 VPLAT_API std::uint64_t pixels_visited();
 
 }  // namespace ui

@@ -1,0 +1,48 @@
+// The runner is the port of the jobs it prints: it alone sends a job it
+// spooled to its output. A runner claims its job as soon as the spooler gives
+// it an id (a lock of the host on a file named by the job, in the machine)
+// and holds the claim until the job has left the spool or stays where the
+// user or the printer keeps it; then the claim goes. A claim there that
+// nobody holds is left by a runner that was killed, or that failed, before it
+// sent its job: the next runner removes that job from the queue. It does not
+// send it: its own output is its own job's, and the other runner's output is
+// a pipe that is gone, or a file the user may have written again since.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "vplat/types.h"
+
+namespace runner {
+
+class JobClaim {
+ public:
+  JobClaim() = default;
+  // The process's end lets the claim go, never the object's: a job not sent
+  // leaves its claim for the next runner.
+  ~JobClaim();
+  JobClaim(const JobClaim&) = delete;
+  JobClaim& operator=(const JobClaim&) = delete;
+
+  // Claims the open machine's spool job `job`; false with why.
+  bool take(DWORD job, std::string& error);
+  // The job left the spool, or stays kept: the claim goes.
+  void settle();
+  // The job will not be sent: it leaves the queue now, and the claim with
+  // it. One still spooling is the spooler's to remove once this process has
+  // gone; one that cannot be removed keeps its claim for the next runner.
+  void drop();
+
+ private:
+  int fd_ = -1;
+  DWORD job_ = 0;
+  std::filesystem::path file_;
+};
+
+// Removes from the open machine's queues the finished jobs whose runners
+// went without sending them, with their claims, and the claims of jobs that
+// are gone. False with why when a job cannot be removed.
+bool remove_unsent_jobs(std::string& error);
+
+}  // namespace runner
