@@ -64,15 +64,7 @@ std::u16string Filled(UINT string_id, std::initializer_list<const WCHAR*> args) 
 
 // A setting's name as the model gives it, on one line.
 std::u16string SettingName(ModelContext* model, DDMID setting) {
-  std::uint8_t kind = 0;
-  std::uint16_t count = 0;
-  const WCHAR* name = nullptr;
-  ModelRecordPtr record;
-  if (!model || !GetFeatureInfo(model, setting, kind, count, name, record, nullptr) || !name) return {};
-  std::u16string text;
-  for (const WCHAR* p = name; *p; ++p)
-    if (*p != u'\n') text.push_back(*p);
-  return text;
+  return FeatureDisplayName(model, setting, true);
 }
 
 }  // namespace

@@ -236,3 +236,15 @@ int FreeModelRecordRef(ModelRecordPtr& record) {
   if (!record) return 1;
   return ReleaseModelRecord(record);
 }
+
+std::u16string FeatureDisplayName(ModelContext* context, vorl::DDMID setting, bool one_line, std::size_t max_chars) {
+  std::uint8_t kind = 0;
+  std::uint16_t count = 0;
+  const WCHAR* name = nullptr;
+  ModelRecordPtr record;
+  if (!context || !GetFeatureInfo(context, setting, kind, count, name, record, nullptr) || !name) return {};
+  std::u16string text;
+  for (const WCHAR* p = name; *p && text.size() < max_chars; ++p)
+    if (!one_line || *p != u'\n') text.push_back(*p);
+  return text;
+}

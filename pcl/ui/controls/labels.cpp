@@ -35,12 +35,7 @@ bool IsLabelledPseudo(DDMID id) {
 }
 
 std::u16string DisplayName(ModelContext* model, DDMID id) {
-  std::uint8_t kind = 0;
-  std::uint16_t count = 0;
-  const WCHAR* name = nullptr;
-  ModelRecordPtr record;
-  if (!model || !GetFeatureInfo(model, id, kind, count, name, record, nullptr) || !name) return {};
-  return std::u16string(name);
+  return FeatureDisplayName(model, id);
 }
 
 void SetLabel(HWND label, const std::u16string& text) {

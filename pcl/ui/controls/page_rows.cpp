@@ -387,15 +387,8 @@ INT_PTR OnPagePaint(HWND, UINT message, WPARAM wParam, LPARAM lParam, PageIndex,
 }
 
 std::u16string SettingDisplayName(ModelContext* model, DDMID id, std::size_t max_chars) {
-  std::uint8_t kind = 0;
-  std::uint16_t count = 0;
-  const WCHAR* name = nullptr;
-  ModelRecordPtr record;
-  if (id == DDMID::None || !GetFeatureInfo(model, id, kind, count, name, record, nullptr) || !name) return {};
-  std::u16string text;
-  for (const WCHAR* p = name; *p && text.size() < max_chars; ++p)
-    if (*p != u'\n') text.push_back(*p);
-  return text;
+  if (id == DDMID::None) return {};
+  return FeatureDisplayName(model, id, true, max_chars);
 }
 
 }  // namespace vorlui

@@ -77,6 +77,11 @@ struct ModelDefault {
 [[nodiscard]] int GetFeatureInfo(ModelContext* context, vorl::DDMID setting, std::uint8_t& list_kind,
                                  std::uint16_t& count, const WCHAR*& name, ModelRecordPtr& record,
                                  std::uint16_t* error);
+// The display name of a setting's feature, copied; with `one_line` its line
+// breaks left out, and at most `max_chars` characters. Empty without a
+// model, or for a setting it has no name for.
+[[nodiscard]] std::u16string FeatureDisplayName(ModelContext* context, vorl::DDMID setting, bool one_line = false,
+                                                std::size_t max_chars = std::u16string::npos);
 // Option `index` (1-based) of a setting as an option value copy.
 [[nodiscard]] int GetFeatureOption(ModelContext* context, vorl::DDMID setting, std::uint16_t index,
                                    std::unique_ptr<ModelOptionValueCopy>& out, std::uint16_t* error);
