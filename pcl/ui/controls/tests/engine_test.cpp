@@ -15,6 +15,7 @@
 #include "controls/setting_change.h"
 #include "pclcommon/settings/settings_records.h"
 #include "resource_host.h"
+#include "vplat/fault.h"
 
 namespace vorlui {
 namespace {
@@ -190,6 +191,50 @@ TEST_F(PageDataTest, CancelAfterApplyRestoresTheAppliedSettingsWithoutApplyTheSt
   RestorePageSettings(data_, true);  // forced: the start
   EXPECT_EQ(data_->current.settings[100], 1);
   EXPECT_EQ(data_->current.priv[10], 0);
+}
+
+// The engine finds a control of its page once and keeps it: a later lookup
+// that would fail is not made. A control the page's rows name that cannot
+// be found is a failed call the event keeps (the page is given up); a
+// common button, which not every template has, is simply absent; a
+// message's own control is taken from the message.
+TEST_F(PageDataTest, APageFindsEachControlOnceAndAControlNotFoundIsAFailure) {
+  data_ = CreatePageData(nullptr, &sheet_, source_, nullptr);
+  ASSERT_NE(data_, nullptr);
+  const HWND page = CreateWindowExW(0, u"Static", u"page", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  const HWND box = CreateWindowExW(0, u"Button", u"box", WS_CHILD | BS_AUTOCHECKBOX, 0, 0, 50, 10, page,
+                                   reinterpret_cast<HMENU>(1200), nullptr, nullptr);
+  const HWND other = CreateWindowExW(0, u"Button", u"other", WS_CHILD | BS_AUTOCHECKBOX, 0, 20, 50, 10, page,
+                                     reinterpret_cast<HMENU>(1201), nullptr, nullptr);
+  ASSERT_TRUE(page && box && other);
+  // A window that is no dialog has no DWLP_USER: the engine finds its data all the same.
+  (void)BindPageData(page, data_);
+  ASSERT_EQ(GetPageData(page), data_);
+  const auto item = [](std::int32_t id) {
+    return ControlItem{id, 0, nullptr, kTypeCheckBox, nullptr, nullptr, kNone, kNone, nullptr};
+  };
+  ControlEvent event{};
+  InitControlEvent(&event, page, nullptr, 0, WM_NOTIFY, kSheetPage);
+  const ControlItem found = item(1200), missing = item(1299), defaults = item(1090), none = item(kNone);
+  EXPECT_EQ(EventItemControl(&event, &found), box);
+  {
+    vplat::ScopedFailure lookups("GetDlgItem");
+    EXPECT_EQ(EventItemControl(&event, &found), box);
+    EXPECT_EQ(event.failure, 0u);
+    // Its own window comes with a click; no lookup is made for it.
+    ControlEvent click{};
+    InitControlEvent(&click, page, nullptr, 0, WM_COMMAND, kSheetPage);
+    click.source = MessageControl(WM_COMMAND, reinterpret_cast<LPARAM>(other));
+    const ControlItem clicked = item(1201);
+    EXPECT_EQ(EventItemControl(&click, &clicked), other);
+    EXPECT_EQ(click.failure, 0u);
+  }
+  EXPECT_EQ(EventItemControl(&event, &defaults), nullptr);
+  EXPECT_EQ(EventItemControl(&event, &none), nullptr);
+  EXPECT_EQ(event.failure, 0u);
+  EXPECT_EQ(EventItemControl(&event, &missing), nullptr);
+  EXPECT_EQ(event.failure, static_cast<DWORD>(ERROR_CONTROL_ID_NOT_FOUND));
+  DestroyWindow(page);
 }
 
 TEST_F(PageDataTest, APageDataNeedsASheetAndValidSettings) {
