@@ -166,10 +166,14 @@ class SubDialog : public Page {
 };
 
 // The dialog procedures: a tab's page object comes with its PROPSHEETPAGE,
-// a sub-dialog's is DialogBoxParamW's parameter; either is kept in the
-// window's DWLP_USER.
+// a sub-dialog's is DialogBoxParamW's parameter; either is kept with its
+// window (SetPageWindow) until the window or the page goes.
 INT_PTR CALLBACK TabPageDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK SubDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Binds the page to its window: the page's window set, the page kept for
+// the window's messages and in its DWLP_USER.
 void SetPageWindow(Page* page, HWND window);
+// The page is gone: its window no longer finds it.
+void ForgetPageWindow(const Page* page);
 
 }  // namespace tamsui
