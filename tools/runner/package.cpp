@@ -11,6 +11,7 @@
 
 #include "driver_module.h"
 #include "font_faces.h"
+#include "held_jobs.h"
 #include "model_rules.h"
 #include "model_values.h"
 #include "named_stamp.h"
@@ -628,7 +629,7 @@ bool set_driver_settings(const Package& p, const std::map<std::string, SettingVa
 std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
                                                      const std::map<std::string, SettingValue>& given,
                                                      std::string& error, bool* machine_failed,
-                                                     const std::vector<std::uint8_t>* start) {
+                                                     const std::vector<std::uint8_t>* start, std::u16string* made_file) {
   bool ignored = false;
   bool& failed_call = machine_failed ? *machine_failed : ignored;
   failed_call = false;
@@ -730,9 +731,22 @@ std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
       }
     if (!apply_feature_keywords(p, keywords, settings, dm, error, failed_call)) return std::nullopt;
   }
+  // The entries of the PCL job modes' dialogs go where the dialogs put them,
+  // once the job's DEVMODE is complete.
+  const bool held_jobs = p.feature_keywords.empty() && !p.ui.empty() && is_model_database_name(p.data);
+  const std::map<std::string, SettingValue> held = held_jobs ? take_held_job_entries(p, rest)
+                                                             : std::map<std::string, SettingValue>{};
+  const auto with_held_jobs = [&]() -> std::optional<std::vector<std::uint8_t>> {
+    if (!held_jobs) return dm;
+    if (auto refusal = held_job_refusal(p, given, held, dm, failed_call, made_file)) {
+      error = *refusal;
+      return std::nullopt;
+    }
+    return dm;
+  };
   if (!load_stamp_setting(p, rest, dm, error, failed_call)) return std::nullopt;
   if (!rest.empty() && !set_driver_settings(p, rest, dm, error, failed_call, &numbers)) return std::nullopt;
-  if (!p.feature_keywords.empty() || given.empty()) return dm;
+  if (!p.feature_keywords.empty() || given.empty()) return with_held_jobs();
   // Each number checked against the model's values for it, with all of the
   // job's settings in place: a value the printer model does not take would
   // fail the job, or be taken silently. Only the DEVMODE holds them.
@@ -784,7 +798,7 @@ std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
     }
   }
   std::memcpy(dm.data(), block.data(), std::min(dm.size(), block.size()));
-  return dm;
+  return with_held_jobs();
 }
 
 }  // namespace runner

@@ -53,13 +53,17 @@ bool install_package(const Package& p, std::string& error);
 // brings) with the settings applied: the public fields by name (paper,
 // orientation, copies, collate, duplex, color, resolution), with the driver
 // settings the package says they imply, the others through the package's
-// data-access DLL, each checked against the model's values for it. Without a
-// DEVMODE, *machine_failed tells a failed call of the machine from a refused
-// setting.
+// data-access DLL, each checked against the model's values for it; for a
+// PCL driver the entries of its job modes' dialogs where the dialogs put
+// them, and a held job refused when it lacks what holding it needs
+// (held_jobs.h; `made_file` gets the path of a settings file made for the
+// job, to be deleted once it printed). Without a DEVMODE, *machine_failed
+// tells a failed call of the machine from a refused setting.
 std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
                                                      const std::map<std::string, SettingValue>& settings,
                                                      std::string& error, bool* machine_failed = nullptr,
-                                                     const std::vector<std::uint8_t>* start = nullptr);
+                                                     const std::vector<std::uint8_t>* start = nullptr,
+                                                     std::u16string* made_file = nullptr);
 
 // Sets the package's driver settings in `devmode` (a DEVMODE of its driver)
 // through its data-access DLL, as given: what an application that writes the

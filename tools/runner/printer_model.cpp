@@ -21,10 +21,27 @@ std::string file_name(std::u16string_view path) {
   return vplat::to_utf8(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
 }
 
+// That the database at `path` is damaged, naming the file of it that is
+// (the model file or the base file it names); nothing when it loads whole
+// or fails for another cause.
+std::optional<std::string> damage_of(const std::u16string& path) {
+  ModelFile model{}, base{};
+  ModelDamage damage;
+  if (LoadModelDatabaseFiles(path.c_str(), &model, &base, &damage) == kPclOk) {
+    (void)UnloadModelDatabaseFiles(&model, &base);
+    return std::nullopt;
+  }
+  if (damage.source == 0) return std::nullopt;
+  return "the printer model's database " + file_name(damage.file) + " is damaged (error " +
+         std::to_string(ERROR_FILE_CORRUPT) + ")";
+}
+
 // What a failed open of the database at `path` says, with the error it left.
-std::string open_failed(std::u16string_view path, DWORD cause) {
-  if (cause == ERROR_FILE_CORRUPT)
+std::string open_failed(const std::u16string& path, DWORD cause) {
+  if (cause == ERROR_FILE_CORRUPT) {
+    if (auto damaged = damage_of(path)) return *damaged;
     return "the printer model's database " + file_name(path) + " is damaged (error " + std::to_string(cause) + ")";
+  }
   // A failure that set no error is the file's own.
   return "cannot read the printer model's database " + file_name(path) + " (error " +
          std::to_string(cause ? cause : ERROR_INVALID_DATA) + ")";
@@ -62,17 +79,12 @@ PrinterModel::PrinterModel(const std::string& printer, const std::string& ui) {
   }
 }
 
+bool is_model_database_name(const std::string& data) { return is_model_database(vplat::from_utf8(data)); }
+
 std::optional<std::string> damaged_model_database(const std::string& data) {
   const std::u16string path = std::u16string(vplat::kDriverDirectory) + u"\\" + vplat::from_utf8(data);
   if (!is_model_database(path)) return std::nullopt;
-  ModelFile model{}, base{};
-  SetLastError(ERROR_SUCCESS);
-  if (LoadModelDatabaseFiles(path.c_str(), &model, &base) == kPclOk) {
-    (void)UnloadModelDatabaseFiles(&model, &base);
-    return std::nullopt;
-  }
-  if (GetLastError() != ERROR_FILE_CORRUPT) return std::nullopt;
-  return open_failed(path, ERROR_FILE_CORRUPT);
+  return damage_of(path);
 }
 
 }  // namespace runner

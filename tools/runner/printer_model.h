@@ -40,6 +40,10 @@ class PrinterModel {
   std::optional<DriverModule> driver_;
 };
 
+// Whether a driver's data file `data` names a model database (a PCL
+// driver's: the extension DDD).
+bool is_model_database_name(const std::string& data);
+
 // That the model database `data` of the driver directory (the driver's
 // data file) is damaged, naming the file; nothing when it reads whole, when
 // it cannot be read for another cause, or when `data` is no model database.

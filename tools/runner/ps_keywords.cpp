@@ -3,6 +3,7 @@
 #include "ps_keywords.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "pscommon/devmode/devmode_values.h"
 #include "pscommon/devmode/private_devmode.h"
 #include "pscommon/hostdata/host_data.h"
+#include "pscommon/job/stored_job_rules.h"
 #include "pscommon/module/module.h"
 #include "pscommon/module/printer_functions.h"
 #include "pscommon/printerdata/printer_data_store.h"
@@ -71,10 +73,167 @@ std::string text_of_value(const SettingValue& v) {
   return std::to_string(std::get<long>(v));
 }
 
+// A field rule in words: its lengths and the characters it takes ("at most
+// 12 digits", "1 to 8 characters: digits, letters, ...").
+std::string rule_in_words(const pscommon::FieldRuleRecord& rule) {
+  using namespace pscommon;
+  const DWORD flags = rule.flags;
+  const bool digits_only = (flags & kRuleLengthOnly) == 0 && (flags & kClassMask) == kClassDigit;
+  std::string kinds;
+  auto add = [&](const char* kind) { kinds += std::string(kinds.empty() ? "" : ", ") + kind; };
+  if (!digits_only && (flags & kRuleLengthOnly) == 0) {
+    if (flags & kClassDigit) add("digits");
+    // The Western table takes no double quote.
+    if (flags & kClassPrintable) add(flags & kClassWestern ? "letters, blanks and signs but the double quote"
+                                                           : "letters, blanks and signs");
+    if (flags & kClassKatakana) add("katakana");
+    if (flags & kClassDoubleByte) add("double-byte characters");
+    if (flags & kClassWestern) add("accented letters");
+  }
+  std::string words = rule.minimum > 0 ? std::to_string(rule.minimum) + " to " + std::to_string(rule.maximum) + " "
+                      : rule.maximum > 0 ? "at most " + std::to_string(rule.maximum) + " "
+                                         : "";
+  words += digits_only ? "digits" : "characters";
+  if (!kinds.empty()) words += ": " + kinds;
+  if (flags & kRuleBlanksRefused) words += ", not blanks alone";
+  return words;
+}
+
+// A stored job's text (its user, its PIN, its typed document name) checked
+// by the rule of the sheet's edit box that takes it, with the printer
+// model's adjustment: false with why, naming the setting and the rule. The
+// text itself is not shown: a PIN is a secret.
+bool stored_job_text_taken(const std::string& name, const std::u16string& text, WORD printer_type,
+                           std::string& error) {
+  pscommon::FieldRuleRecord rule{};
+  if (!pscommon::StoredJobTextRule(name, printer_type, &rule)) return true;
+  using pscommon::FieldReason;
+  FieldReason reason = FieldReason::None;
+  if (pscommon::ValidateFieldTextW(text.c_str(), rule.flags, rule.minimum, rule.maximum, &reason)) return true;
+  std::string why = "holds a character the driver does not take";
+  switch (reason) {
+    case FieldReason::Empty: why = "must not be empty"; break;
+    case FieldReason::TooShort: why = "is too short"; break;
+    case FieldReason::TooLong: why = "is too long"; break;
+    case FieldReason::BadCharacter:
+      if (std::all_of(text.begin(), text.end(), [](char16_t c) { return c == u' '; })) why = "must not be blanks alone";
+      break;
+    case FieldReason::None: break;
+  }
+  error = "setting " + name + ": " + why + " (the driver's sheet takes " + rule_in_words(rule) + ")";
+  return false;
+}
+
+// A stored job's choices as the sheet offers and takes them: Delayed Print
+// only on a printer that takes a start time, the start time (hour x 256 +
+// minute) from 00:00 to 23:59, and the user and document name by their
+// rules (the PIN where it is read). False with why.
+bool stored_job_choice_taken(HANDLE printer, WORD printer_type, const std::string& name, const SettingValue& value,
+                             std::string& error) {
+  if (name == "$JobType") {
+    const std::string type = text_of_value(value);
+    if (pscommon::OffersJobType(pscommon::PrinterDataStore(printer), type)) return true;
+    error = "setting $JobType: " + type + " is not offered: the printer takes no start time";
+    return false;
+  }
+  if (name == "$StartPrintTime") {
+    const auto* n = std::get_if<long>(&value);
+    if (n && *n >= 0 && pscommon::IsStartTime(static_cast<DWORD>(*n))) return true;
+    error = "setting $StartPrintTime: must be a start time, the hour x 256 + the minute: from 0 (00:00) to " +
+            std::to_string(pscommon::kLatestStartTime) + " (23:59), the minute at most 59 (07:06 is " +
+            std::to_string(7 * 256 + 6) + ")";
+    return false;
+  }
+  if (name == "$StoredJobUserId" || name == "$DocumentName")
+    return stored_job_text_taken(name, vplat::from_utf8(text_of_value(value)), printer_type, error);
+  return true;
+}
+
+// The stored job's PIN, read once (from standard input or a file) and
+// checked by its rule before anything is kept; its characters are wiped
+// when it goes.
+class Pin {
+ public:
+  Pin() = default;
+  Pin(const Pin&) = delete;
+  Pin& operator=(const Pin&) = delete;
+  ~Pin() { wipe(text_); }
+
+  bool read(const std::string& name, const SettingValue& value, WORD printer_type, std::string& error) {
+    auto secret = secret_value(name, value, error);
+    if (!secret) return false;
+    text_ = vplat::from_utf8(*secret);
+    wipe(*secret);
+    if (!stored_job_text_taken(name, text_, printer_type, error)) return false;
+    if (text_.size() < kSecretChars) return true;
+    error = "setting " + name + ": at most " + std::to_string(kSecretChars - 1) + " characters";
+    return false;
+  }
+  const std::u16string& text() const { return text_; }
+
+ private:
+  std::u16string text_;
+};
+
+// A stored job given its type is held only with the texts the stored-job
+// rules name for it (a secure job its PIN): given now, or kept for the
+// printer's user from an earlier job. False with what it lacks, before
+// anything is kept; a type the job's DEVMODE brings is the driver's to
+// refuse where the document starts.
+bool held_job_has_its_texts(HANDLE printer, const std::map<std::string, SettingValue>& keywords, const Pin& pin,
+                            std::string& error, bool& machine_failed) {
+  const auto given_type = keywords.find("$JobType");
+  if (given_type == keywords.end()) return true;
+  const std::string type = text_of_value(given_type->second);
+  const pscommon::PrinterDataStore store(printer);
+  // The driver would ask whether to print it as a normal job, and nobody
+  // answers the runner's questions: a user is needed as the sheet needs one.
+  if (pscommon::StoredJobNeedsUser(type) && !keywords.count("$StoredJobUserId")) {
+    std::array<WCHAR, 257> user{};
+    const bool kept = store.GetSecurePrintUserName(user.data(), static_cast<DWORD>(sizeof user),
+                                                   PrinterDataSource::User) && user[0] != 0;
+    if (store.ReadFailed()) {
+      error = "cannot read the printer's data for its user (error " + std::to_string(store.ReadError()) + ")";
+      machine_failed = true;
+      return false;
+    }
+    if (!kept) {
+      error = "setting $JobType: " + type +
+              " is held only with a $StoredJobUserId, and none is given or kept for the printer's user";
+      return false;
+    }
+  }
+  const std::string* given_empty = nullptr;
+  const pscommon::StoredJobNeed* missing =
+      pscommon::MissingStoredJobText(type, [&](const pscommon::StoredJobNeed& need) {
+        const auto given = keywords.find(std::string(need.keyword));
+        if (given == keywords.end()) return pscommon::KeepsStoredJobText(need, store, PrinterDataSource::User);
+        const bool empty = kept_in_printer_data(given->first) == Kept::password ? pin.text().empty()
+                                                                                 : text_of_value(given->second).empty();
+        if (empty) given_empty = &given->first;
+        return !empty;
+      });
+  if (!missing) return true;
+  if (store.ReadFailed()) {
+    error = "cannot read the printer's data for its user (error " + std::to_string(store.ReadError()) + ")";
+    machine_failed = true;
+    return false;
+  }
+  const std::string keyword(missing->keyword);
+  if (given_empty) {
+    error = "setting " + *given_empty + ": must not be empty: a " + type + " job is held only with it";
+    return false;
+  }
+  error = "setting $JobType: " + type + " is held only with a " + keyword +
+          ", and none is given or kept for the printer's user (give it with " + keyword +
+          "=- from standard input or " + keyword + "=@FILE from a file)";
+  return false;
+}
+
 // A keyword of the printer's data, written for the user as the plug-in's
-// sheet writes it.
+// sheet writes it (the PIN as read).
 bool set_printer_data(HANDLE printer, Kept kept, const std::string& name, const SettingValue& value,
-                      std::string& error, bool& machine_failed) {
+                      const std::u16string& pin, std::string& error, bool& machine_failed) {
   const pscommon::PrinterDataStore store(printer);
   const std::string text = text_of_value(value);
   bool ok = false;
@@ -93,14 +252,6 @@ bool set_printer_data(HANDLE printer, Kept kept, const std::string& name, const 
       ok = store.SetMailNotifyEnabled(text == "True", PrinterDataSource::User);
       break;
     case Kept::password: {
-      auto secret = secret_value(name, value, error);
-      if (!secret) return false;
-      std::u16string pin = vplat::from_utf8(*secret);
-      wipe(*secret);
-      if (pin.size() >= kSecretChars) {
-        error = "setting " + name + ": at most " + std::to_string(kSecretChars - 1) + " characters";
-        return false;
-      }
       // A printer that reads its PINs scrambled gets the scrambled form.
       WCHAR stored[kSecretChars] = {};
       if (store.HasCapability(pscommon::kCapabilityScrambledSecrets)) {
@@ -109,7 +260,6 @@ bool set_printer_data(HANDLE printer, Kept kept, const std::string& name, const 
       } else {
         ok = store.SetSecurePrintPin(pin.c_str(), PrinterDataSource::User);
       }
-      wipe(pin);
       std::fill(std::begin(stored), std::end(stored), u'\0');
       break;
     }
@@ -361,6 +511,20 @@ class HostFeatures {
     return true;
   }
 
+  // A unit the job marks on or off moves what the job's DEVMODE brought
+  // that the units now rule out, as open() moved it for the units the
+  // printer had: nobody chose it for the printer as it is now. The job's
+  // own choices stay, to be weighed against the printer by their names.
+  void resolve_stored(const std::vector<Given>& given) {
+    if (!installed_changed_) return;
+    std::vector<std::pair<const ph::HostFeature*, std::string>> own;
+    for (const Given& g : given)
+      if (g.feature && !g.feature->installable) own.emplace_back(g.feature, settings_->option(*g.feature));
+    if (!settings_->resolve_installed()) return;
+    document_changed_ = true;
+    for (const auto& [f, option] : own) settings_->set_option(*f, option);
+  }
+
   // The PPD's constraints over the options given: the first choice one rules
   // out, with the choices that rule it out; none when they all stand.
   struct Conflict {
@@ -602,13 +766,25 @@ bool apply_feature_keywords(const Package& p, const std::map<std::string, Settin
     }
     if (!set(std::move(g))) return false;
   }
+  // The model's rules for the stored job's texts, as its sheet finds them;
+  // without a model it has the sheet's own.
+  WORD printer_type = 0;
+  if (!pscommon::GetPrinterType(h, &printer_type)) printer_type = 0;
+  // What the sheet would not take is refused before anything is kept for
+  // the printer's user.
+  Pin pin;
+  for (const auto& [keyword, value] : keywords) {
+    if (!stored_job_choice_taken(h, printer_type, keyword, value, error)) return false;
+    if (kept_in_printer_data(keyword) == Kept::password && !pin.read(keyword, value, printer_type, error)) return false;
+  }
+  if (!held_job_has_its_texts(h, keywords, pin, error, machine_failed)) return false;
   for (const auto& [keyword, value] : keywords) {
     if (keyword.empty()) continue;
     if (keyword[0] == '$') {
       given.push_back({keyword, text_of_value(value), nullptr, {}});
       const Kept kept = kept_in_printer_data(keyword);
       const bool ok = kept != Kept::none
-                          ? set_printer_data(h, kept, keyword, value, error, machine_failed)
+                          ? set_printer_data(h, kept, keyword, value, pin.text(), error, machine_failed)
                           : set_private(pscommon::FindPrivateDevmode(devmode), keyword, value, error);
       if (!ok) return false;
       continue;
@@ -628,6 +804,7 @@ bool apply_feature_keywords(const Package& p, const std::map<std::string, Settin
     }
     if (!set({keyword, text_of_value(value), f, text_of_value(value)})) return false;
   }
+  host.resolve_stored(given);
   if (const auto conflict = host.constrained(given); conflict.given) {
     std::string why;
     for (const ph::Choice& r : conflict.reasons)

@@ -269,8 +269,16 @@ int run(const Options& o, std::ostream& report, std::ostream& err) {
     }
   }
   bool machine_failed = false;
-  auto devmode =
-      job_devmode(*package, doc->settings, error, &machine_failed, given_devmode ? &*given_devmode : nullptr);
+  std::u16string settings_file;
+  auto devmode = job_devmode(*package, doc->settings, error, &machine_failed,
+                             given_devmode ? &*given_devmode : nullptr, &settings_file);
+  // A settings file made for the job is read when its document starts.
+  const struct FileRemover {
+    const std::u16string& path;
+    ~FileRemover() {
+      if (!path.empty()) DeleteFileW(path.c_str());
+    }
+  } remove_settings_file{settings_file};
   if (!devmode) {
     say(machine_failed ? with_damage(*package, error) : error);
     return machine_failed ? 1 : 2;

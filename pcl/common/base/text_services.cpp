@@ -33,6 +33,15 @@ struct WipedBlock {
 
 }  // namespace
 
+std::u16string LoadResourceText(UINT id, int max_chars) {
+  if (max_chars <= 0) return {};
+  std::u16string text(static_cast<std::size_t>(max_chars) + 1, u'\0');
+  HMODULE resources = GetResourceModule();
+  const int n = resources ? LoadStringW(resources, id, text.data(), max_chars + 1) : 0;
+  text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return text;
+}
+
 int MakeUserDefinedPaperName(UINT n, WCHAR* out, int out_chars) {
   if (!out || out_chars <= 0) return 0;
   out[0] = 0;

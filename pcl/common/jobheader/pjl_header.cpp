@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "jobheader/pjl_builder.h"
+#include "pclcommon/jobheader/held_jobs.h"
 #include "pclcommon/base/utilities.h"
 #include "pclcommon/log/trace_log.h"
 #include "pclcommon/model/model_query.h"
@@ -148,6 +149,12 @@ int ItemTable(PjlBuild& b) {
 int Build(PjlBuild& b) {
   // A model that cannot be read has no features; its rows fail on their own.
   (void)ReadModelFeatureBits(b.model, b.features);
+  // A held job goes out only with what holding it needs: else the printer
+  // would hold it for anyone to release, or for no box or time.
+  if (!MissingHeldJobEntries(b.settings(), b.features, b.info->document_name).empty()) {
+    SetLastError(ERROR_INVALID_DATA);
+    return kPjlHeldJobIncomplete;
+  }
   b.jobattr = b.Has(ModelFeature::kJobAttributeMode);
   std::uint16_t os = 0;
   const bool os_read = GetOsCode(&os) == 1;

@@ -175,62 +175,76 @@ PclStatus ReadModelFileHeader(ModelFile* file, std::unique_ptr<ModelFileHeader>&
 namespace model_detail {
 
 // Loads the model file from its bytes and checks it; then the base file it
-// names, whose bytes `read_base` supplies for the name.
+// names, whose bytes `read_base` supplies for the name. A file found
+// damaged is named in `damage` (the base file by its name; the model file's
+// name is the caller's).
 template <typename ReadBase>
 PclStatus LoadDatabase(std::unique_ptr<std::uint8_t[]> model_bytes, std::uint32_t model_length, ModelFile* model,
-                       ModelFile* base, ReadBase read_base) {
+                       ModelFile* base, ModelDamage* damage, ReadBase read_base) {
   std::memset(base, 0, sizeof(*base));
-  PclStatus s = AttachCopy(model, std::move(model_bytes), model_length, nullptr, kSourceModelFile);
-  if (s != kPclOk) {
-    UnloadFile(model);
-    return s;
-  }
-  s = CheckVersion(model);
-  if (s != kPclOk) {
-    UnloadFile(model);
-    return s;
-  }
   ModelText name;
-  s = ReadHeaderText(model, kModelBaseNameOffset, kModelNameField, name);
-  base->source = kSourceBaseFile;
-  if (s == kPclOk && name.size > 2) {
-    if (!IsPlainFileName(name.view())) {
-      s = ReportDamage("model database: refused base file name with a directory part");
-    } else {
-      std::unique_ptr<std::uint8_t[]> bytes;
-      std::uint32_t length = 0;
-      s = read_base(name.view(), bytes, length);
-      if (s == kPclOk) s = AttachCopy(base, std::move(bytes), length, model, kSourceBaseFile);
-      if (s == kPclOk) s = CheckVersion(base);
-    }
-  }
-  if (s == kPclOk) s = CheckDatabaseFrame(model, base);
-  if (s != kPclOk) {
+  // Unloads both; `in` is the source of the file found damaged, 0 when the
+  // failure is no damage.
+  auto fail = [&](PclStatus s, std::uint16_t in) {
     if (IsLoaded(base)) UnloadFile(base);
     std::memset(base, 0, sizeof(*base));
     UnloadFile(model);
+    if (damage && in != 0) {
+      damage->source = in;
+      damage->file = in == kSourceBaseFile ? std::u16string(name.view()) : std::u16string();
+    }
     return s;
+  };
+  // A header that does not read is damage; running out of memory is not.
+  auto damaged_if_bad = [](PclStatus s, std::uint16_t in) { return s == kPclBadArgument ? in : std::uint16_t{0}; };
+  PclStatus s = AttachCopy(model, std::move(model_bytes), model_length, nullptr, kSourceModelFile);
+  if (s != kPclOk) return fail(s, 0);
+  s = CheckVersion(model);
+  if (s != kPclOk) return fail(s, damaged_if_bad(s, kSourceModelFile));
+  s = ReadHeaderText(model, kModelBaseNameOffset, kModelNameField, name);
+  base->source = kSourceBaseFile;
+  if (s == kPclOk && name.size > 2) {
+    // The model file's header names the base file.
+    if (!IsPlainFileName(name.view()))
+      return fail(ReportDamage("model database: refused base file name with a directory part"), kSourceModelFile);
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::uint32_t length = 0;
+    s = read_base(name.view(), bytes, length);
+    // A base file that is there but empty is a damaged one.
+    if (s != kPclOk) return fail(s, GetLastError() == ERROR_FILE_CORRUPT ? kSourceBaseFile : 0);
+    s = AttachCopy(base, std::move(bytes), length, model, kSourceBaseFile);
+    if (s != kPclOk) return fail(s, 0);
+    s = CheckVersion(base);
+    if (s != kPclOk) return fail(s, damaged_if_bad(s, kSourceBaseFile));
   }
+  std::uint16_t damaged = 0;
+  if (s == kPclOk) s = CheckDatabaseFrame(model, base, damaged);
+  if (s != kPclOk) return fail(s, damaged);
   return kPclOk;
 }
 
 }  // namespace model_detail
 
 PclStatus LoadModelDatabaseFromBytes(std::span<const std::uint8_t> model_bytes,
-                                     std::span<const std::uint8_t> base_bytes, ModelFile* model, ModelFile* base) {
+                                     std::span<const std::uint8_t> base_bytes, ModelFile* model, ModelFile* base,
+                                     ModelDamage* damage) {
   if (!model || !base || model == base || model->loaded || base->loaded) return kPclBadArgument;
   std::unique_ptr<std::uint8_t[]> copy;
   const PclStatus s = CopyBytes(model_bytes, copy);
   if (s != kPclOk) return s;
-  return LoadDatabase(std::move(copy), static_cast<std::uint32_t>(model_bytes.size()), model, base,
+  return LoadDatabase(std::move(copy), static_cast<std::uint32_t>(model_bytes.size()), model, base, damage,
                       [&](std::u16string_view, std::unique_ptr<std::uint8_t[]>& bytes, std::uint32_t& length) {
-                        if (base_bytes.empty()) return kPclBadArgument;
+                        // Not given: missing, as a file would be.
+                        if (base_bytes.empty()) {
+                          SetLastError(ERROR_FILE_NOT_FOUND);
+                          return kPclBadArgument;
+                        }
                         length = static_cast<std::uint32_t>(base_bytes.size());
                         return CopyBytes(base_bytes, bytes);
                       });
 }
 
-PclStatus LoadModelDatabaseFiles(const WCHAR* path, ModelFile* model, ModelFile* base) {
+PclStatus LoadModelDatabaseFiles(const WCHAR* path, ModelFile* model, ModelFile* base, ModelDamage* damage) {
   // Files already loaded are refused rather than overwritten (and leaked).
   if (!path || !model || !base || model == base || model->loaded || base->loaded) return kPclBadArgument;
   const std::u16string_view p(path);
@@ -244,15 +258,18 @@ PclStatus LoadModelDatabaseFiles(const WCHAR* path, ModelFile* model, ModelFile*
 
   std::unique_ptr<std::uint8_t[]> bytes;
   std::uint32_t length = 0;
+  const auto slash = p.find_last_of(u"\\/");
+  const std::u16string_view directory = slash == std::u16string_view::npos ? std::u16string_view() : p.substr(0, slash + 1);
   PclStatus s = model_system::ReadWholeFile(path, bytes, length);
   if (s != kPclOk) {
     std::memset(model, 0, sizeof(*model));
     std::memset(base, 0, sizeof(*base));
+    // An empty model file is a damaged one.
+    if (damage && GetLastError() == ERROR_FILE_CORRUPT)
+      *damage = {kSourceModelFile, std::u16string(p.substr(directory.size()))};
     return s == kPclOutOfMemory ? kPclOutOfMemory : kPclBadArgument;
   }
-  const auto slash = p.find_last_of(u"\\/");
-  const std::u16string_view directory = slash == std::u16string_view::npos ? std::u16string_view() : p.substr(0, slash + 1);
-  return LoadDatabase(std::move(bytes), length, model, base,
+  s = LoadDatabase(std::move(bytes), length, model, base, damage,
                       [&](std::u16string_view name, std::unique_ptr<std::uint8_t[]>& out, std::uint32_t& out_length) {
                         std::u16string joined(directory);
                         joined += name;
@@ -262,6 +279,8 @@ PclStatus LoadModelDatabaseFiles(const WCHAR* path, ModelFile* model, ModelFile*
                         }
                         return model_system::ReadWholeFile(joined.c_str(), out, out_length);
                       });
+  if (damage && damage->source == kSourceModelFile) damage->file = p.substr(directory.size());
+  return s;
 }
 
 PclStatus UnloadModelDatabaseFiles(ModelFile* model, ModelFile* base) {

@@ -97,8 +97,9 @@ PclStatus EntryByIndex(ModelFile* model, ModelRecordKind kind, std::uint16_t ind
 
 // The database's frame: the header items of both files meet their
 // directories, and every entry of the model file's kind tables names a body
-// that begins with its key. Status 1 with ReportDamage when it does not.
-[[nodiscard]] PclStatus CheckDatabaseFrame(ModelFile* model, ModelFile* base);
+// that begins with its key. Status 1 with ReportDamage when it does not,
+// and in `damaged` the source of the file found damaged (ModelDamage).
+[[nodiscard]] PclStatus CheckDatabaseFrame(ModelFile* model, ModelFile* base, std::uint16_t& damaged);
 // A file found damaged where it is read: traces `what`, sets the last error
 // to ERROR_FILE_CORRUPT and answers status 1.
 PclStatus ReportDamage(const char* what);

@@ -31,36 +31,48 @@ bool ItemsMeetTheDirectory(const ModelFile* f) {
 
 // Every entry of every kind table names a body inside the file that holds
 // it, and the body begins with the entry's key. Entries of a base file the
-// database does not have are left to the read that needs them.
-bool EntriesNameTheirBodies(ModelFile* model, ModelFile* base) {
+// database does not have are left to the read that needs them. The source
+// of the file found damaged, 0 when none is.
+std::uint16_t EntriesNameTheirBodies(ModelFile* model, ModelFile* base) {
   const vbytes::ByteReader r(model->bytes, model->length);
   for (const ModelRecordKind kind : kModelDirectoryOrder) {
     std::uint16_t count = 0;
     std::size_t first = 0;
-    if (FindKindTable(model, kind, count, first) != kPclOk) return false;
+    if (FindKindTable(model, kind, count, first) != kPclOk) return kSourceModelFile;
     for (std::uint16_t i = 0; i < count; ++i) {
       ModelEntry e;
       const std::size_t at = first + kModelRecordEntry * i;
-      if (!r.peek_at(at, e.source) || !r.peek_at(at + 1, e.key) || !r.peek_at(at + 3, e.offset)) return false;
+      if (!r.peek_at(at, e.source) || !r.peek_at(at + 1, e.key) || !r.peek_at(at + 3, e.offset))
+        return kSourceModelFile;
       const ModelFile* body = kind == ModelRecordKind::kValueArray ? model : BodyFile(model, base, e.source);
       if (!body) continue;
       const vbytes::ByteReader b(body->bytes, body->length);
       std::uint16_t key = 0;
-      if (!b.peek_at(static_cast<std::size_t>(e.offset) + 4, key) || key != e.key) return false;
+      if (b.peek_at(static_cast<std::size_t>(e.offset) + 4, key) && key == e.key) continue;
+      // An entry no writer makes is the directory's damage; a sound one
+      // that finds another body there, the damage of the body's file.
+      const bool sound = (e.source == kSourceModelFile || e.source == kSourceBaseFile) && e.key != 0 &&
+                         e.offset >= kModelHeaderSize;
+      return sound ? body->source : kSourceModelFile;
     }
   }
-  return true;
+  return 0;
 }
 
 }  // namespace
 
 namespace model_detail {
 
-PclStatus CheckDatabaseFrame(ModelFile* model, ModelFile* base) {
+PclStatus CheckDatabaseFrame(ModelFile* model, ModelFile* base, std::uint16_t& damaged) {
+  damaged = 0;
   if (!IsLoaded(model)) return kPclBadArgument;
-  const bool whole = ItemsMeetTheDirectory(model) && (!IsLoaded(base) || ItemsMeetTheDirectory(base)) &&
-                     EntriesNameTheirBodies(model, base);
-  if (whole) return kPclOk;
+  if (!ItemsMeetTheDirectory(model))
+    damaged = kSourceModelFile;
+  else if (IsLoaded(base) && !ItemsMeetTheDirectory(base))
+    damaged = kSourceBaseFile;
+  else
+    damaged = EntriesNameTheirBodies(model, base);
+  if (damaged == 0) return kPclOk;
   return ReportDamage("model database: the file is damaged (its directory does not match its records)");
 }
 

@@ -166,6 +166,7 @@ std::int16_t OpenUserPaperMarginKey(HANDLE printer, const WCHAR* machine_base_pa
     const auto fill = [&](HKEY made) { return !seed || CopyRegistryTree(made, seed.get()); };
     if (MakeWholeUserKey(user_path, fill, &raw) != WholeKey::kOpened) return kMarginCannotCreate;
   } else if (opened != ERROR_SUCCESS) {
+    SetLastError(static_cast<DWORD>(opened));
     return kMarginCannotCreate;
   }
   UniqueRegKey opened_key(raw);
@@ -207,9 +208,11 @@ std::int16_t WritePaperMarginHkcuRaw(HANDLE printer, const WCHAR* machine_base_p
   std::uint8_t value[kPaperMarginEntryBytes];
   EncodeEntry(value, paper, stored);
   const std::u16string name = DecimalName(paper);
-  return RegSetValueExW(key.get(), name.c_str(), 0, REG_BINARY, value, sizeof value) == ERROR_SUCCESS
-             ? kMarginOk
-             : kMarginWriteFailed;
+  // A write that fails leaves its cause as the last error.
+  const LSTATUS written = RegSetValueExW(key.get(), name.c_str(), 0, REG_BINARY, value, sizeof value);
+  if (written == ERROR_SUCCESS) return kMarginOk;
+  SetLastError(static_cast<DWORD>(written));
+  return kMarginWriteFailed;
 }
 
 std::int16_t ReadUserPaperMargins(HANDLE printer, std::uint16_t paper, std::int32_t* caller,

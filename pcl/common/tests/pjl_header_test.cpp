@@ -353,6 +353,7 @@ TEST_F(PjlHeaderTest, FullWidthQuotesAreCaughtAfterTheConversion) {
   Set(DDMID::JobType, 1);
   Set(DDMID::JobNameSource, 1);
   SetText(DDMID::SecureUserId, u"a\uFF02\r@b");
+  SetText(DDMID::SecureCodeEncoded, u"eqwW5w==");  // a secure job goes out only with its PIN
   const std::string header = Header();
   EXPECT_NE(header.find("@PJL COMMENT DNAME=Memo 'x'\n"), std::string::npos) << header;
   EXPECT_NE(header.find("@PJL SET JOBATTR=\"@JOBN=Memo 'x'\"\n"), std::string::npos) << header;

@@ -276,47 +276,72 @@ TEST_F(FaxSampleQueries, IsADirectFaxModel) {
 }
 
 // The sample model damaged as a disk or a broken copy damages a file:
-// zeroed in any block of 4 KiB, cut short, cut in half, in either of its
-// two files. Loading it finds it damaged (status 1 and the last error
-// ERROR_FILE_CORRUPT), before any query reads settings without values from
-// it; the whole files load.
-TEST(SampleModelDamage, ADamagedFileIsFoundDamagedWhereItIsLoaded) {
+// zeroed in a block, cut short, cut in half, in either of its two files.
+// Loading it finds it damaged (status 1 and the last error
+// ERROR_FILE_CORRUPT) wherever a block of 4 KiB is zeroed, before any query
+// reads settings without values from it, and names the file the damage
+// lies in. A zeroed block of 512 bytes may lie inside a record's body,
+// where the load does not look; when the load finds it, it names the file
+// too. The whole files load.
+TEST(SampleModelDamage, ADamagedFileIsFoundDamagedWhereItIsLoadedNamingTheFile) {
   const Bytes model = ReadFile("VORLC35.DDD"), base = ReadFile("VORLBASE.DDD");
   ASSERT_GT(model.size(), 8192u);
   ASSERT_GT(base.size(), 4096u);
+  struct Loaded {
+    PclStatus status;
+    DWORD error;
+    ModelDamage damage;
+  };
   auto load = [](const Bytes& m, const Bytes& b) {
     ModelFile mf{}, bf{};
+    ModelDamage damage;
     SetLastError(ERROR_SUCCESS);
-    const PclStatus s = LoadModelDatabaseFromBytes(m, b, &mf, &bf);
+    const PclStatus s = LoadModelDatabaseFromBytes(m, b, &mf, &bf, &damage);
     const DWORD error = GetLastError();
     if (s == kPclOk) (void)UnloadModelDatabaseFiles(&mf, &bf);
-    return std::pair{s, error};
+    return Loaded{s, error, damage};
   };
-  ASSERT_EQ(load(model, base).first, kPclOk);
+  const Loaded whole = load(model, base);
+  ASSERT_EQ(whole.status, kPclOk);
+  EXPECT_EQ(whole.damage.source, 0);
   struct Damaged {
     std::string what;
     Bytes model, base;
+    bool in_base;
+    bool always_found;
   };
   std::vector<Damaged> cases;
   for (const bool in_base : {false, true}) {
-    const Bytes& whole = in_base ? base : model;
+    const Bytes& intact = in_base ? base : model;
     const std::string file = in_base ? "the base file" : "the model file";
-    auto with = [&](const std::string& what, Bytes damaged) {
-      cases.push_back({file + " " + what, in_base ? model : std::move(damaged), in_base ? std::move(damaged) : base});
+    auto with = [&](const std::string& what, Bytes damaged, bool always_found) {
+      cases.push_back({file + " " + what, in_base ? model : std::move(damaged), in_base ? std::move(damaged) : base,
+                       in_base, always_found});
     };
-    for (std::size_t at = 0; at < whole.size(); at += 4096) {
-      Bytes b = whole;
-      std::fill(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(std::min(at + 4096, b.size())), 0);
-      with("zeroed at " + std::to_string(at), std::move(b));
-    }
-    with("cut to 100 bytes", Bytes(whole.begin(), whole.begin() + 100));
-    with("cut in half", Bytes(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)));
+    for (const std::size_t block : {std::size_t{4096}, std::size_t{512}})
+      for (std::size_t at = 0; at < intact.size(); at += block) {
+        Bytes b = intact;
+        std::fill(b.begin() + static_cast<long>(at),
+                  b.begin() + static_cast<long>(std::min(at + block, b.size())), 0);
+        with(std::to_string(block) + " bytes zeroed at " + std::to_string(at), std::move(b), block == 4096);
+      }
+    with("cut to 100 bytes", Bytes(intact.begin(), intact.begin() + 100), true);
+    with("cut in half", Bytes(intact.begin(), intact.begin() + static_cast<long>(intact.size() / 2)), true);
   }
   for (const Damaged& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto [status, error] = load(c.model, c.base);
-    EXPECT_EQ(status, kPclBadArgument);
-    EXPECT_EQ(error, ERROR_FILE_CORRUPT);
+    const Loaded l = load(c.model, c.base);
+    if (l.status == kPclOk) {
+      EXPECT_FALSE(c.always_found);
+      EXPECT_EQ(l.damage.source, 0);
+      continue;
+    }
+    EXPECT_EQ(l.status, kPclBadArgument);
+    EXPECT_EQ(l.error, ERROR_FILE_CORRUPT);
+    EXPECT_EQ(l.damage.source, c.in_base ? kSourceBaseFile : kSourceModelFile);
+    // The model file given as bytes has no name; the base file has the one
+    // the model file's header gives it.
+    EXPECT_EQ(l.damage.file, c.in_base ? u"VORLBASE.DDD" : u"");
   }
 }
 

@@ -216,7 +216,12 @@ ULONG HeaderTable(Call& c) {
   const std::size_t placeholder = HasModelFeature(p.model, ModelFeature::kJobAttributeMode)
                                       ? kPjlBookletPlaceholderJobAttr
                                       : kPjlBookletPlaceholder;
-  return Answer(KeepPjlHeaderTable(p.escapes, c.in, static_cast<std::uint32_t>(max_header) + 4, placeholder));
+  const HeaderTableResult kept =
+      KeepPjlHeaderTable(p.escapes, c.in, static_cast<std::uint32_t>(max_header) + 4, placeholder);
+  if (kept == HeaderTableResult::Kept) return kDone;
+  // The job fails with the escape: its error says why.
+  SetLastError(HeaderTableError(kept));
+  return kFailed;
 }
 
 ULONG ReadJobMode(Call& c) {

@@ -352,6 +352,22 @@ std::u16string ListSystemTrueTypeFamilies() {
   return list;
 }
 
+bool OffersDeviceFace(const DeviceFontTable& table, std::u16string_view face) {
+  if (face.empty()) return false;
+  const std::u16string wanted(face);
+  for (const auto& block : table.blocks) {
+    const IFIMETRICS* ifi = block ? block->ifi() : nullptr;
+    const std::size_t bytes = block ? block->ifi_storage.size() * sizeof(std::uint64_t) : 0;
+    if (!ifi || ifi->dpwszFaceName <= 0) continue;
+    const auto at = static_cast<std::size_t>(ifi->dpwszFaceName);
+    if (at >= bytes) continue;
+    const auto* name = reinterpret_cast<const char16_t*>(reinterpret_cast<const std::uint8_t*>(ifi) + at);
+    const std::u16string own(name, wcsnlen(name, (bytes - at) / 2));
+    if (lstrcmpiW(own.c_str(), wanted.c_str()) == 0) return true;
+  }
+  return false;
+}
+
 int FindDeviceFontById(const DeviceFontTable* table, std::uint32_t font_id) {
   if (!table) return -1;
   for (std::size_t i = 0; i < table->descriptors.size(); ++i)

@@ -93,6 +93,11 @@ struct DeviceFontNames {
 // window's DC), double-zero-terminated; empty when the enumeration fails.
 [[nodiscard]] std::u16string ListSystemTrueTypeFamilies();
 
+// Whether a font the table offers GDI (an enumerated block) has that face
+// name, the letters' case aside, as GDI matches a logical font's face to a
+// printer's font.
+[[nodiscard]] bool OffersDeviceFace(const DeviceFontTable& table, std::u16string_view face);
+
 // The 0-based record index with that font id, or -1.
 [[nodiscard]] int FindDeviceFontById(const DeviceFontTable* table, std::uint32_t font_id);
 

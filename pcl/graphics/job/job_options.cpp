@@ -112,8 +112,10 @@ int LoadLayoutKind(JobOptions& o, const JobSettings& s, const ModelFeatureBits& 
   return 0;
 }
 
+bool AnnotationItemOn(const JobSettings& s, unsigned i) { return s.Stored(vorl::annotation_item(i)) > 0; }
+
 void LoadWatermark(JobOptions& o, const JobSettings& s) {
-  if (!s.TextGiven(DDMID::WatermarkName) || !s.TextGiven(DDMID::WatermarkText)) return;
+  if (!PrintsWatermark(s.View())) return;
   if (s.Stored(DDMID::WatermarkRepeat) != 0) o.watermark_mode_a = 1;
   else o.watermark_mode_b = 1;
   o.watermark_option = s.Stored(DDMID::WatermarkFirstPageOnly);
@@ -151,6 +153,18 @@ void LoadCopies(JobOptions& o, const JobSettings& s, const ModelFeatureBits& f) 
 }
 
 }  // namespace
+
+bool PrintsWatermark(const SettingsView& settings) {
+  const JobSettings s(settings);
+  return s.TextGiven(DDMID::WatermarkName) && s.TextGiven(DDMID::WatermarkText);
+}
+
+bool PrintsAnnotation(const SettingsView& settings) {
+  const JobSettings s(settings);
+  for (unsigned i = 0; i < kAnnotationPlaces; ++i)
+    if (AnnotationItemOn(s, i)) return true;
+  return false;
+}
 
 std::uint32_t ClampJobProtocol(std::uint32_t read) { return std::clamp(read, kProtocolLow, kProtocolHigh); }
 
@@ -202,7 +216,7 @@ int LoadJobOptions(JobOptions* options, std::uint32_t protocol, const SettingsVi
   o.reset_per_page = s.Stored(DDMID::ResetPerPage) == 1;
   if (LoadCover(o, s, features) != 0) return -1;
   for (unsigned i = 0; i < kAnnotationPlaces; ++i) {
-    const bool on = s.Stored(vorl::annotation_item(i)) > 0;
+    const bool on = AnnotationItemOn(s, i);
     o.annotation_places[i] = on ? static_cast<std::int16_t>(s.Stored(vorl::annotation_place(i))) : -1;
     if (on) o.annotation_on = 1;
   }

@@ -182,6 +182,10 @@ int ClearPageState(PageState* page);
 // fields read before it stay).
 [[nodiscard]] int LoadJobOptions(JobOptions* options, std::uint32_t protocol, const SettingsView& settings,
                                  const ModelFeatureBits& features);
+// Whether the settings print a watermark (its name and its text given) and
+// an annotation (one of its items on), as LoadJobOptions reads them.
+[[nodiscard]] bool PrintsWatermark(const SettingsView& settings);
+[[nodiscard]] bool PrintsAnnotation(const SettingsView& settings);
 // LoadJobOptions on zeroed options that keep their hand-over part.
 [[nodiscard]] int ReloadJobOptions(JobOptions* options, std::uint32_t protocol, const SettingsView& settings,
                                    const ModelFeatureBits& features);

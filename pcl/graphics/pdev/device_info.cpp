@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "fonts/device_fonts.h"
+#include "job/job_options.h"
 #include "paper/paper.h"
 #include "pclcommon/model/model_query.h"
+#include "pclcommon/settings/settings_view.h"
 #include "pdev/pdev.h"
 #include "util/copies.h"
 #include "vorldata/setting_values.h"
@@ -63,6 +65,19 @@ void FillDefaultFonts(PrinterPdev& pdev, const DeviceFontTable& fonts, DEVINFO& 
   };
   copy(d.lfAnsiVarFont, u"Helvetica", 0x22);
   copy(d.lfAnsiFixFont, u"Courier", 0x31);
+}
+
+// Whether text the driver draws over the job's pages, the watermark or the
+// annotation, is set in a face the printer offers GDI.
+bool OverlayInPrinterFace(PrinterPdev& pdev, const DeviceFontTable& fonts) {
+  const SettingsView settings = SettingsView::OfBlock(pdev.settings, pdev.record);
+  const auto in_printer_face = [&](DDMID id) {
+    const SettingResult<LOGFONTW> font = settings.Font(id);
+    if (!font) return false;
+    return OffersDeviceFace(fonts, std::u16string_view(font->lfFaceName, wcsnlen(font->lfFaceName, LF_FACESIZE)));
+  };
+  return (PrintsWatermark(settings) && in_printer_face(DDMID::WatermarkFont)) ||
+         (PrintsAnnotation(settings) && in_printer_face(DDMID::AnnotationFont));
 }
 
 }  // namespace
@@ -186,8 +201,13 @@ int FillDevInfo(PrinterPdev& pdev, ULONG cjDevInfo, DEVINFO* pdi) {
   d.flGraphicsCaps = GetPdevSetting32(pdev, DDMID::UiBuildsPjlHeaders) ? kGraphicsCaps : kGraphicsCaps | GCAPS_DONTJOURNAL;
   if (const DeviceFontTable* fonts = pdev.device_fonts) {
     FillDefaultFonts(pdev, *fonts, d);
+    // Downloading TrueType fonts keeps the printer's fonts out of GDI's
+    // lists, but a watermark or annotation the user set in one of them
+    // prints in it: GDI gives a text a printer's font only when the driver
+    // lists them, and would set that text in a TrueType face instead.
     const bool downloaded =
-        GetPdevSetting32(pdev, DDMID::FontSubstitution) == vorl::setting_value::font_substitution::kDownload;
+        GetPdevSetting32(pdev, DDMID::FontSubstitution) == vorl::setting_value::font_substitution::kDownload &&
+        !OverlayInPrinterFace(pdev, *fonts);
     d.cFonts = downloaded ? 0 : static_cast<ULONG>(fonts->blocks.size());
   }
   d.iDitherFormat = BMF_24BPP;

@@ -6,10 +6,15 @@
 // colour.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "gfx_fixture.h"
+#include "vorldata/setting_values.h"
 #include "vplat/ddi.h"
 
 namespace vorlgfx::testing {
@@ -65,8 +70,8 @@ class DeviceTest : public GfxDcTest {
   }
 
   // The GDIINFO the driver answers for the DEVMODE (which it may change), or
-  // none when it makes no PDEV.
-  std::optional<GDIINFO> Describe(Bytes& devmode) {
+  // none when it makes no PDEV; its DEVINFO in `info` when asked.
+  std::optional<GDIINFO> Describe(Bytes& devmode, DEVINFO* info = nullptr) {
     GDIINFO gdi{};
     DEVINFO devinfo{};
     HSURF patterns[HS_DDI_MAX] = {};
@@ -76,6 +81,7 @@ class DeviceTest : public GfxDcTest {
                                reinterpret_cast<HDEV>(0x1000), name.data(), printer_);
     if (!pdev) return std::nullopt;
     disable_pdev_(pdev);
+    if (info) *info = devinfo;
     return gdi;
   }
 
@@ -223,6 +229,56 @@ TEST_F(DeviceTest, APageSetUpBehindTheDevmodeOrTheWholePaperDecideTheMargins) {
     ASSERT_TRUE(gdi);
     EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(dm.data())->dmDriverExtra, c.extra_after);
     ExpectPaper(*gdi, c.width, c.height, c.left, c.top, c.right, c.bottom);
+  }
+}
+
+// The printer's fonts are listed for GDI unless the document's TrueType
+// fonts are downloaded; then only when the watermark or the annotation the
+// job prints is set in one of them, for GDI sets such a text in a printer's
+// font only when the driver lists them.
+TEST_F(DeviceTest, ThePrintersFontsAreListedWhenAWatermarkOrAnnotationIsSetInOne) {
+  namespace tt = vorl::setting_value::font_substitution;
+  struct Case {
+    const char* what;
+    std::uint16_t substitution;
+    const char16_t* watermark;  // its name and text; empty: none
+    const char16_t* watermark_face;
+    bool annotation;  // the user's name on each page
+    const char16_t* annotation_face;
+    bool listed;
+  };
+  const Case cases[] = {
+      {"the printer's fonts stand in", tt::kPrinterFonts, u"", u"Arial", false, u"Arial", true},
+      {"as the application asks", tt::kAsApplicationAsks, u"", u"Arial", false, u"Arial", true},
+      {"downloaded", tt::kDownload, u"", u"Arial", false, u"Arial", false},
+      {"downloaded, a watermark in a TrueType face", tt::kDownload, u"Draft", u"Arial", false, u"Arial", false},
+      {"downloaded, a watermark in CG Times", tt::kDownload, u"Draft", u"CG Times", false, u"Arial", true},
+      {"downloaded, a watermark in courier", tt::kDownload, u"Draft", u"courier", false, u"Arial", true},
+      {"downloaded, no watermark, its face Univers", tt::kDownload, u"", u"Univers", false, u"Arial", false},
+      {"downloaded, an annotation in Univers", tt::kDownload, u"", u"Arial", true, u"Univers", true},
+      {"downloaded, no annotation, its face Univers", tt::kDownload, u"", u"Arial", false, u"Univers", false},
+      {"downloaded, a face like a printer's", tt::kDownload, u"Draft", u"CG Times Bold", false, u"Arial", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes dm = Devmode();
+    const SettingsView view = SettingsView::OfDevmode(dm.data(), record_.data());
+    ASSERT_EQ(view.SetNumber(DDMID::FontSubstitution, c.substitution), SettingStatus::Ok);
+    ASSERT_EQ(view.SetText(DDMID::WatermarkName, c.watermark), SettingStatus::Ok);
+    ASSERT_EQ(view.SetText(DDMID::WatermarkText, c.watermark), SettingStatus::Ok);
+    for (unsigned i = 0; i < vorl::kAnnotationItems; ++i)
+      ASSERT_EQ(view.SetNumber(vorl::annotation_item(i), c.annotation && i == 0 ? 1 : 0), SettingStatus::Ok);
+    for (const auto& [id, face] : {std::pair{DDMID::WatermarkFont, c.watermark_face},
+                                   std::pair{DDMID::AnnotationFont, c.annotation_face}}) {
+      LOGFONTW font = view.Font(id).value_or(LOGFONTW{});
+      std::fill(std::begin(font.lfFaceName), std::end(font.lfFaceName), u'\0');
+      std::char_traits<char16_t>::copy(font.lfFaceName, face, std::char_traits<char16_t>::length(face));
+      ASSERT_EQ(view.SetFont(id, font), SettingStatus::Ok);
+    }
+    DEVINFO info{};
+    ASSERT_TRUE(Describe(dm, &info));
+    if (c.listed) EXPECT_GT(info.cFonts, 0u);
+    else EXPECT_EQ(info.cFonts, 0u);
   }
 }
 

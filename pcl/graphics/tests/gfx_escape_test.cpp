@@ -17,6 +17,7 @@ namespace {
 
 using Code = PrivateEscapeCode;
 using vorl::DDMID;
+using namespace std::string_view_literals;
 
 constexpr int kFailed = -1;
 constexpr std::string_view kPlainHeader = "\x1B%-12345X@PJL JOB MODE=PRINTER\n@PJL SET QTY=1\n@PJL ENTER LANGUAGE=PCLXL\n";
@@ -135,22 +136,98 @@ TEST_F(EscapeTest, HeaderTablesWhoseLengthsOrOffsetsLieAreRefused) {
       {"no entries", {.count = 0}},
       {"an entry too small for its length", {.stride = 3}},
       {"an entry beyond the largest header", {.stride = 0x100000}},
-      {"placeholder beyond its header", {.placeholder = 200}},
-      {"a command that changes the printer",
-       {.header = "\x1B%-12345X@PJL DEFAULT COPIES=99\n@PJL ENTER LANGUAGE=PCLXL\n"}},
-      {"a second language switch in a line",
-       {.header = "\x1B%-12345X@PJL SET QTY=1 \x1B%-12345X@PJL RESET\n@PJL ENTER LANGUAGE=PCLXL\n"}},
-      {"no language switch at the end", {.header = "\x1B%-12345X@PJL SET QTY=1\n"}},
-      {"no universal exit first", {.header = "@PJL SET QTY=1\n@PJL ENTER LANGUAGE=PCLXL\n"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::uint8_t> payload = Build(c.table);
     if (c.head_count) vbytes::store_u32(payload.data(), c.head_count);
+    SetLastError(ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(Send(Code::PjlHeaderTable, payload), kFailed);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
   }
   // The plain table is taken.
   EXPECT_EQ(Send(Code::PjlHeaderTable, Build(Table{})), 1);
+}
+
+// Whatever lines a model's item table gives the header, it is taken as the
+// builder wrote it: job attributes outside JOBATTR mode are lines of their
+// own, an N-up attribute without text leaves an empty line, fax lines end in
+// CR LF, and a model may hold any PJL command.
+TEST_F(EscapeTest, EveryHeaderTheBuilderWritesIsTaken) {
+  ASSERT_GT(Start(), 0);
+  const std::string uel = "\x1B%-12345X";
+  const std::string comments =
+      "@PJL COMMENT DATE=05/14/2027\n@PJL COMMENT TIME=09:30:00\n@PJL COMMENT DNAME=Quarterly figures\n";
+  const std::string enter = "@PJL ENTER LANGUAGE=PCLXL\n";
+  struct Case {
+    const char* name;
+    std::string lines;  // between the comments and the language switch
+  };
+  const Case cases[] = {
+      {"job attributes outside JOBATTR mode",
+       "@PJL JOB MODE=PRINTER\n@PJL SET QTY=1\n@NUPC=0\n@HOAD=127.0.0.1\n@JOOW=3,1,11:ann\\LAB-7\n"},
+      {"an N-up attribute without text", "@PJL JOB MODE=PRINTER\n\n@JOOW=3,1,11:ann\\LAB-7\n"},
+      {"the booklet set written outside JOBATTR mode", "@BKTP=4\n"},
+      {"fax lines outside JOBATTR mode", "@PJL JOB MODE=FAX\n@FAEN='111'\r\n@FAEN='222'\r\n"},
+      {"fax lines in JOBATTR mode", "@PJL JOB MODE=FAX\n@PJL SET JOBATTR=\"@FAEN='111'\"\r\n"},
+      {"a ready message of the model's", "@PJL RDYMSG DISPLAY=\"Printing\"\n@PJL SET QTY=1\n"},
+      {"a default of the printer", "@PJL DEFAULT COPIES=2\n"},
+      {"UTF-8 texts",
+       "@PJL JOB MODE=PRINTER\n@PJL SET STRINGCODESET=UTF8\n@PJL SET JOBATTR=\"@JOBN=Gr\xC3\xBC\xC3\x9F\x65\"\n"},
+      {"a value with a tab", "@PJL SET JOBATTR=\"@JOBN=a\tb\"\n"},
+      {"no lines of the model", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string header = uel + comments + c.lines + enter;
+    EXPECT_EQ(Send(Code::PjlHeaderTable, Build(Table{.stride = 512, .header = header})), 1);
+  }
+  // The language switch as PJL reads it: any case, blanks around its words,
+  // CR LF.
+  for (const char* language_switch : {"@PJL ENTER LANGUAGE = PCLXL\n", "@PJL  enter\tlanguage=pclxl \r\n"}) {
+    SCOPED_TRACE(language_switch);
+    const std::string header = uel + comments + language_switch;
+    EXPECT_EQ(Send(Code::PjlHeaderTable, Build(Table{.header = header})), 1);
+  }
+}
+
+// What keeps a header a job header in the stream stays checked: the
+// Universal Exit Language first, the one switch into PCL XL last, no
+// control character that could end it early. A refused header leaves the
+// table kept before, and an error that says what was wrong.
+TEST_F(EscapeTest, AHeaderThatLeavesItsFrameIsRefusedAsAnInvalidPrinterCommand) {
+  ASSERT_GT(Start(), 0);
+  ASSERT_EQ(Send(Code::PjlHeaderTable, Build(Table{})), 1);
+  struct Case {
+    const char* name;
+    std::string_view header;
+  };
+  const Case cases[] = {
+      {"no universal exit first", "@PJL SET QTY=1\n@PJL ENTER LANGUAGE=PCLXL\n"},
+      {"no language switch at the end", "\x1B%-12345X@PJL SET QTY=1\n"},
+      {"a line after the language switch", "\x1B%-12345X@PJL ENTER LANGUAGE=PCLXL\n@PJL SET QTY=1\n"},
+      {"a switch into another language", "\x1B%-12345X@PJL SET QTY=1\n@PJL ENTER LANGUAGE=POSTSCRIPT\n"},
+      {"two language switches",
+       "\x1B%-12345X@PJL ENTER LANGUAGE=PCLXL\n@PJL ENTER LANGUAGE=PCLXL\n"},
+      {"a switch with more after the language", "\x1B%-12345X@PJL ENTER LANGUAGE=PCLXL;PCL\n"},
+      {"the language switch without its line end", "\x1B%-12345X@PJL SET QTY=1\n@PJL ENTER LANGUAGE=PCLXL"},
+      {"a second universal exit in a line",
+       "\x1B%-12345X@PJL SET QTY=1 \x1B%-12345X@PJL RESET\n@PJL ENTER LANGUAGE=PCLXL\n"},
+      {"a form feed in a line", "\x1B%-12345X@PJL SET QTY=1\f\n@PJL ENTER LANGUAGE=PCLXL\n"},
+      {"a NUL in a line", "\x1B%-12345X@PJL SET\0QTY=1\n@PJL ENTER LANGUAGE=PCLXL\n"sv},
+      {"a CR inside a line", "\x1B%-12345X@PJL SET QTY=1\r@PJL RESET\n@PJL ENTER LANGUAGE=PCLXL\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(Send(Code::PjlHeaderTable, Build(Table{.header = c.header})), kFailed);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_COMMAND));
+  }
+  // The job starts with the header kept first.
+  ASSERT_TRUE(Page());
+  const vtest::Bytes stream = Finish();
+  ASSERT_GE(stream.size(), kPlainHeader.size());
+  EXPECT_EQ(std::string(stream.begin(), stream.begin() + static_cast<long>(kPlainHeader.size())), kPlainHeader);
 }
 
 // The place a header leaves for a booklet set's number is a line of spaces

@@ -114,11 +114,12 @@ int NestedPropertySheet(HWND page, const NestedSheetDescriptor* sheet_descriptor
     const SubPageDescriptor& sub = sheet_descriptor->pages[i];
     PROPSHEETPAGEW& p = pages[i];
     p.dwSize = sizeof(PROPSHEETPAGEW);
-    p.dwFlags = PSP_HASHELP;
+    p.dwFlags = PSP_HASHELP | PSP_USECALLBACK;
     p.hInstance = GetResourceInstance();
     p.pszTemplate = MAKEINTRESOURCEW(sub.template_id);
     p.pfnDlgProc = sub.procedure;
     p.lParam = reinterpret_cast<LPARAM>(nested);
+    p.pfnCallback = FollowPageMaking;
     if (sub.template_id == sheet_descriptor->start_template) start = i;
   }
   PROPSHEETHEADERW header{};
@@ -310,6 +311,12 @@ int OpenSubDialog(ControlEvent* event, ButtonActionCode code, const SubDialogAct
                                ? -1
                                : 1)
                         : NestedPropertySheet(event->page, nested_sheet, nested);
+  // A dialog or sheet whose windows could not be made never asked the user
+  // anything: the user is told, and the page stays as it was.
+  if (shown < 0) {
+    const DWORD error = GetLastError();
+    TellNotShown(event->page, error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE);
+  }
   data->sheet->sheet_done = 0;
   // Whatever the dialog left (after a Cancel, what it started with) is
   // the page's again.

@@ -228,6 +228,13 @@ struct PageData {
     HWND control;
   };
   std::vector<KnownControl> known_controls;
+  // The first page window made over it (null until one is): a sheet's pages
+  // live as long as the sheet, and this one hears of another page that
+  // could not be made.
+  HWND first_page = nullptr;
+  // The page whose making began (PSPCB_CREATE) and whose window has not
+  // been built: one that cannot be made stays here.
+  const PROPSHEETPAGEW* making = nullptr;
 };
 
 // An off-screen copy of what lies behind a picture control.

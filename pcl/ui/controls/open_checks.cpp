@@ -18,6 +18,7 @@
 #include "pclcommon/base/resource_ids.h"
 #include "pclcommon/defaults/default_settings.h"
 #include "pclcommon/defaults/option_lists.h"
+#include "pclcommon/jobheader/held_jobs.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/model/model_query.h"
 #include "pclcommon/papers/papers_forms.h"
@@ -50,10 +51,6 @@ constexpr std::array<IdRange, 11> kOpenCheckTable = {{
     {18, 18},
 }};
 static_assert(kOpenCheckTable.size() == 11);
-
-// The job types that ask for the secure print user.
-constexpr std::int32_t kJobTypeSecure = 1;
-constexpr std::int32_t kJobTypeSecureHeld = 2;
 
 constexpr std::uint16_t kOrientationPortrait = 1;
 constexpr std::uint16_t kOrientationLandscape = 2;
@@ -223,11 +220,12 @@ int FixUpSettingsAtOpen(bool paper_fix, HANDLE printer, const SettingsContext& c
   if (FixPaperSizeAtOpen(paper_fix, printer, context, changed) != 0 ||
       ResolveConflictsAtOpen(printer, context, changed) != kResolveOk)
     return kOpenFixFailed;
-  // A secure job without its user cannot be printed as one.
-  const SettingResult<std::u16string_view> user = context.settings.Text(DDMID::SecureUserId);
-  const std::int32_t job_type = context.settings.Int(DDMID::JobType).value_or(0);
-  if (user && user->empty() && (job_type == kJobTypeSecure || job_type == kJobTypeSecureHeld)) {
-    if (context.settings.SetNumber(DDMID::JobType, 0) != SettingStatus::Ok) return kOpenFixFailed;
+  // A held job without what holding it needs (its user and PIN, its box,
+  // its start) cannot be printed as one.
+  ModelFeatureBits features;
+  if (context.model) (void)ReadModelFeatureBits(context.model->model, features);
+  if (!MissingHeldJobEntries(context.settings, features, nullptr).empty()) {
+    if (context.settings.SetNumber(DDMID::JobType, job_mode::kNormal) != SettingStatus::Ok) return kOpenFixFailed;
     AddChanged(changed, DDMID::JobType);
   }
   if (changed.empty()) return kOpenNothingToTell;

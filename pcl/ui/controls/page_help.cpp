@@ -110,7 +110,15 @@ INT_PTR OnPageFirstErase(HWND page, UINT, WPARAM, LPARAM, PageIndex, RouteContex
   return 0;
 }
 
-INT_PTR OnShowPendingMessages(HWND page, UINT, WPARAM, LPARAM, PageIndex, RouteContext*) {
+INT_PTR OnShowPendingMessages(HWND page, UINT, WPARAM, LPARAM lParam, PageIndex, RouteContext* route) {
+  if (lParam) {
+    PageData* data = GetPageData(page);
+    if (data && data->making == reinterpret_cast<const PROPSHEETPAGEW*>(lParam)) {
+      const DWORD error = GetLastError();
+      GiveUpPage(page, route->page_type, data, error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE);
+    }
+    return 0;
+  }
   SheetState* sheet = GetSheetState(page);
   if (!sheet) return 0;
   const std::u16string caption =

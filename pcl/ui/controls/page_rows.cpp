@@ -80,7 +80,11 @@ DWORD FailureCause() {
 INT_PTR BuildPage(HWND page, WPARAM wParam, LPARAM lParam, PageData* data, PageIndex index, RouteContext* route) {
   // A page that cannot keep its PageData in its window still finds it.
   (void)BindPageData(page, data);
-  if (data) data->leaving = false;
+  if (data) {
+    data->leaving = false;
+    data->making = nullptr;
+    if (!data->first_page) data->first_page = page;
+  }
   SheetState* sheet = data ? data->sheet : nullptr;
   if (sheet && sheet->pending_title != DDMID::None) {
     const std::u16string title = SettingDisplayName(sheet->model, sheet->pending_title);
@@ -133,22 +137,51 @@ void ReportOk(SheetState* sheet) {
     sheet->compstui(sheet->compstui_handle, CPSFUNC_SET_RESULT, sheet->page_handles.front(), CPSUI_OK);
 }
 
+// Tells the user the text `words` with the error.
+void TellWithError(HWND window, vorlres::StringId words, DWORD error) {
+  const ULONG_PTR args[1] = {error};
+  WCHAR text[512];
+  if (FormatResourceString(text, 512, vorlres::id(words), args))
+    (void)ShowResourceMessageBox(window, static_cast<int>(vorlres::id(vorlres::StringId::kMessageCaption)), nullptr,
+                                 MB_ICONWARNING, kGivenText, text);
+}
+
 }  // namespace
 
 void GiveUpPage(HWND page, std::int16_t page_type, PageData* data, DWORD error) {
   if (data && data->given_up) return;
   if (data) data->given_up = error;
-  const ULONG_PTR args[1] = {error};
-  WCHAR text[512];
-  if (FormatResourceString(text, 512, vorlres::id(vorlres::StringId::kPageNotShown), args))
-    (void)ShowResourceMessageBox(page, static_cast<int>(vorlres::id(vorlres::StringId::kMessageCaption)), nullptr,
-                                 MB_ICONWARNING, kGivenText, text);
+  TellNotShown(page, error);
   // The window closes as its Cancel closes it: the settings go back to what
   // they were when it opened.
   if (page_type == kModalDialog)
     PostMessageW(page, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, IDCANCEL)));
   else
     SendMessageW(GetParent(page), PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+}
+
+void TellNotShown(HWND window, DWORD error) { TellWithError(window, vorlres::StringId::kPageNotShown, error); }
+
+UINT CALLBACK FollowPageMaking(HWND, UINT message, PROPSHEETPAGEW* page) {
+  auto* data = page ? reinterpret_cast<PageData*>(page->lParam) : nullptr;
+  if (message != PSPCB_CREATE || !data) return 1;
+  data->making = page;
+  // Heard once the sheet is done making the page: made by then, or never.
+  // The sheet's first page has no page before it to hear: a sheet that
+  // cannot make it does not show, and its host says so. A check that
+  // cannot be posted is left to the sheet's OK.
+  if (data->first_page) (void)PostMessageW(data->first_page, kMsgShowPending, 0, reinterpret_cast<LPARAM>(page));
+  return 1;
+}
+
+INT_PTR RefuseUnkeptApply(HWND page, DWORD error) {
+  using vorlres::StringId;
+  TellWithError(page, error == ERROR_ACCESS_DENIED ? StringId::kNotKeptNoRights : StringId::kNotKept, error);
+  SetLastError(ERROR_SUCCESS);
+  if (SetWindowLongPtrW(page, DWLP_MSGRESULT, PSNRET_INVALID) == 0 && GetLastError() != ERROR_SUCCESS)
+    // A refusal the sheet cannot be given: it closes as its Cancel does.
+    SendMessageW(GetParent(page), PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+  return 1;
 }
 
 INT_PTR OnPageControlMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam, PageIndex, RouteContext* route) {
@@ -284,6 +317,10 @@ INT_PTR RunApplyStep(HWND page, WPARAM wParam, LPARAM lParam, PageIndex index, R
   PageData* data = GetPageData(page);
   SheetState* sheet = data ? data->sheet : nullptr;
   if (!sheet) return 0;
+  // A page whose making began and never ended was not made: the sheet does
+  // not keep what its other pages hold without it.
+  if (data->making && !data->given_up) data->given_up = ERROR_GEN_FAILURE;
+  data->making = nullptr;
   if (data->given_up) {
     // Its close was asked for; an OK that comes first is refused, and says why.
     const DWORD error = data->given_up;

@@ -44,7 +44,9 @@ INT_PTR OnPageHelp(HWND page, UINT message, WPARAM wParam, LPARAM lParam, PageIn
 INT_PTR OnPageMeasureItem(HWND page, UINT message, WPARAM wParam, LPARAM lParam, PageIndex index, RouteContext* route);
 // Row 14: at the first erase the sheet's pending messages are posted (2528).
 INT_PTR OnPageFirstErase(HWND page, UINT message, WPARAM wParam, LPARAM lParam, PageIndex index, RouteContext* route);
-// Row 24: shows the pending messages. 0.
+// Row 24: shows the pending messages; posted with the PROPSHEETPAGEW of a
+// page whose making began, gives the sheet up when that page was not made.
+// 0.
 INT_PTR OnShowPendingMessages(HWND page, UINT message, WPARAM wParam, LPARAM lParam, PageIndex index,
                               RouteContext* route);
 // Rows 16-18: the items' handlers with the message.
@@ -59,6 +61,20 @@ INT_PTR OnAskPageIndex(HWND page, UINT message, WPARAM wParam, LPARAM lParam, Pa
 // settings cannot take a choice either. Once for a PageData (which may be
 // null).
 void GiveUpPage(HWND page, std::int16_t page_type, PageData* data, DWORD error);
+// The user is told that the settings cannot be shown, with the error: a
+// sheet or dialog whose windows could not be made at all.
+void TellNotShown(HWND window, DWORD error);
+// The callback of every sheet page over a PageData (its lParam): the
+// making of a page is followed, and one that cannot be made is given up
+// (row 24) as soon as the sheet is done trying. 1: every page may be made
+// and released.
+UINT CALLBACK FollowPageMaking(HWND window, UINT message, PROPSHEETPAGEW* page);
+
+// A write of what the page's OK keeps failed with `error`: the user is told
+// (in words of the printer's rights for ERROR_ACCESS_DENIED) and the OK is
+// refused, the sheet showing the page again so that the user may try again
+// or cancel. The answer for the page's PSN_APPLY.
+INT_PTR RefuseUnkeptApply(HWND page, DWORD error);
 
 // The steps that the sub-dialogs' OK and Cancel run too (page type 2).
 INT_PTR RunApplyStep(HWND page, WPARAM wParam, LPARAM lParam, PageIndex index, RouteContext* route);

@@ -11,6 +11,7 @@
 #include "controls/feature_slots.h"
 #include "controls/open_checks.h"
 #include "controls/page_data.h"
+#include "controls/page_rows.h"
 #include "controls/sheet_state.h"
 #include "core/utilities/module_activation.h"
 #include "pages/favourites/favourites.h"
@@ -55,9 +56,6 @@ constexpr const WCHAR* kDsDriverKey = u"DsDriver";
 constexpr const WCHAR* kDuplexSupportedValue = u"printDuplexSupported";
 constexpr const WCHAR* kStaplingSupportedValue = u"printStaplingSupported";
 
-// The page callback: every page may be made and released.
-UINT CALLBACK PageCallback(HWND, UINT, PROPSHEETPAGEW*) { return 1; }
-
 // Working buffers freed when they go out of scope.
 struct WorkingBuffers {
   SettingsBuffers b;
@@ -86,6 +84,14 @@ LPWSTR SheetTitle(int sheet_type, const PROPSHEETUI_INFO* info, SheetState* shee
   return given ? given : sheet->printer_name.data();
 }
 
+// A sheet that cannot be made or shown: the user is told why, and the
+// failure's cause stays the last error.
+void TellSheetNotShown() {
+  const DWORD error = GetLastError();
+  TellNotShown(nullptr, error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE);
+  SetLastError(error);
+}
+
 LONG InitSheet(int sheet_type, PROPSHEETUI_INFO* info) {
   PageData* data = nullptr;
   if (sheet_type == kDocumentSheet) {
@@ -94,7 +100,10 @@ LONG InitSheet(int sheet_type, PROPSHEETUI_INFO* info) {
   } else if (const auto* h = reinterpret_cast<const DEVICEPROPERTYHEADER*>(info->lParamInit)) {
     data = CreateSheetState(h->hPrinter, nullptr, 0, kDeviceSheet);
   }
-  if (!data) return -1;
+  if (!data) {
+    TellSheetNotShown();
+    return -1;
+  }
   SheetState* sheet = data->sheet;
   if (!sheet->model) sheet->model = OpenModelDatabase(sheet->printer);
   sheet->compstui = info->pfnComPropSheet;
@@ -125,7 +134,7 @@ LONG InitSheet(int sheet_type, PROPSHEETUI_INFO* info) {
       p.dwFlags |= PSP_USECALLBACK;
       p.hInstance = GetResourceInstance();
       p.lParam = reinterpret_cast<LPARAM>(data);
-      p.pfnCallback = PageCallback;
+      p.pfnCallback = FollowPageMaking;
       HPROPSHEETPAGE page = CreatePropertySheetPageW(&p);
       const LONG_PTR added =
           first.Note(page != nullptr)
@@ -157,6 +166,7 @@ LONG InitSheet(int sheet_type, PROPSHEETUI_INFO* info) {
   }
   FreeSheetState(data);
   first.Restore();
+  TellSheetNotShown();
   return -1;
 }
 
@@ -252,6 +262,9 @@ LONG HandlePropertySheetUi(int sheet_type, PROPSHEETUI_INFO* info, LPARAM lParam
       return 1;
     }
     case PROPSHEETUI_REASON_DESTROY:
+      // Made, but never shown: its first page could not be made, or the
+      // sheet around the pages.
+      if (!data->first_page) TellSheetNotShown();
       if (data->sheet && (data->sheet->kind & kSheetKindDocumentBit)) {
         // After OK, or Cancel after an Apply (which puts the applied copy
         // back), the sheet's current settings are the applied ones.

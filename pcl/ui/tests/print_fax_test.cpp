@@ -22,37 +22,6 @@ class FaxPrintTest : public PrintFixture {
     p.settings["fax_destinations"] = 380;
   }
 
-  // Stores a destination list of three entries that send the numbers 111,
-  // 222 and 333 as they are ("DFAX001", the count, the 1442-byte header,
-  // entries of 742 bytes: kind at 0, the number at 2).
-  void StoreDestinations() {
-    Bytes list = {0x44, 0, 0x46, 0, 0x41, 0, 0x58, 0, 0x30, 0, 0x30, 0, 0x31, 0, 0, 0, 3, 0};
-    list.resize(1442 + 3 * 742, 0);
-    for (int i = 0; i < 3; ++i) {
-      std::uint8_t* e = list.data() + 1442 + 742 * i;
-      e[0] = 1;
-      for (int k = 0; k < 3; ++k) e[2 + 2 * k] = static_cast<std::uint8_t>('1' + i);
-    }
-    HANDLE h = nullptr;
-    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(printer_.data(), &h, &all));
-    DWORD size = static_cast<DWORD>(list.size());
-    ASSERT_EQ(ERROR_SUCCESS, SetPrinterDataW(h, const_cast<LPWSTR>(u"FaxSendListSize"), REG_DWORD,
-                                             reinterpret_cast<BYTE*>(&size), 4));
-    for (std::size_t at = 0, n = 1; at < list.size(); at += 768, ++n) {
-      const std::u16string name = u"FaxSendList" + Number(n);
-      ASSERT_EQ(ERROR_SUCCESS,
-                SetPrinterDataW(h, const_cast<LPWSTR>(name.c_str()), REG_BINARY, list.data() + at,
-                                static_cast<DWORD>(std::min<std::size_t>(768, list.size() - at))));
-    }
-    ClosePrinter(h);
-  }
-
-  static std::u16string Number(std::size_t n) {
-    const std::string s = std::to_string(n);
-    return std::u16string(s.begin(), s.end());
-  }
-
   // The headers of the table sent with 0x5025.
   std::vector<std::string> Headers() const {
     std::vector<std::string> out;
@@ -69,7 +38,7 @@ class FaxPrintTest : public PrintFixture {
 };
 
 TEST_F(FaxPrintTest, OneHeaderPerDestination) {
-  StoreDestinations();
+  StoreFaxDestinations({"111", "222", "333"});
   receiver_.direct_fax = 1;
   ASSERT_TRUE(MakeDc(JobDevmode({{"job_headers_from_ui", 1L}, {"fax_destinations", 3L}, {"fax_one_header", 0L}})));
   ASSERT_GT(PrintPages(1), 0);
@@ -85,7 +54,7 @@ TEST_F(FaxPrintTest, OneHeaderPerDestination) {
 }
 
 TEST_F(FaxPrintTest, OneHeaderForAllDestinations) {
-  StoreDestinations();
+  StoreFaxDestinations({"111", "222", "333"});
   receiver_.direct_fax = 1;
   ASSERT_TRUE(MakeDc(JobDevmode({{"job_headers_from_ui", 1L}, {"fax_destinations", 3L}, {"fax_one_header", 1L}})));
   ASSERT_GT(PrintPages(1), 0);

@@ -243,6 +243,19 @@ void PrintFixture::SetChunked(const std::u16string& name, const Bytes& blob) {
             Bytes(blob.begin() + static_cast<long>(i), blob.begin() + static_cast<long>(std::min(blob.size(), i + 768))));
 }
 
+Bytes PrintFixture::StoreFaxDestinations(const std::vector<std::string>& numbers) {
+  Bytes list = {0x44, 0, 0x46, 0, 0x41, 0, 0x58, 0, 0x30, 0, 0x30, 0, 0x31, 0, 0, 0};
+  list.push_back(static_cast<std::uint8_t>(numbers.size()));
+  list.resize(1442 + numbers.size() * 742, 0);
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    std::uint8_t* e = list.data() + 1442 + 742 * i;
+    e[0] = 1;
+    for (std::size_t k = 0; k < numbers[i].size(); ++k) e[2 + 2 * k] = static_cast<std::uint8_t>(numbers[i][k]);
+  }
+  SetChunked(u"FaxSendList", list);
+  return list;
+}
+
 void PrintFixture::TraceOn() {
   std::ofstream(*vplat::map_path(InDriverDirectory(u"vorl.cfg"))) << "[DEFAULT]\r\nLog=0x3\r\n";
 }
@@ -267,8 +280,10 @@ Bytes PrintFixture::ExtensionWithPassword(const char* password) {
   if (written.empty()) return {};
   Bytes block = written.back().in, record(kRecord, 0);
   EXPECT_EQ(block.size(), kSettingsBlock);
-  // The box job's code, an encoded text of the settings extension.
+  // The box job's code, an encoded text of the settings extension, and its
+  // name, without which a box job is not held.
   SetEncodedText(block.data(), record.data(), 0x9005, password);
+  SetEncodedText(block.data(), record.data(), 0x015B, "Stored job");
   // The tag "NDEV001" in 16 bytes, version 0x5010, size 3836, the extension.
   Bytes ndev = {0x4E, 0, 0x44, 0, 0x45, 0, 0x56, 0, 0x30, 0, 0x30, 0, 0x31, 0, 0, 0, 0x10, 0x50, 0, 0, 0xFC, 0x0E, 0, 0};
   ndev.insert(ndev.end(), block.begin() + kDevmode, block.end());
@@ -292,7 +307,8 @@ void PrintFixture::MakeStoredJobDc(const char* password) {
   DeleteDC(dc_);
   dc_ = nullptr;
   ClearCalls();
-  ASSERT_TRUE(MakeDc(JobDevmode({{"paper", std::string("A4")}, {"job_mode", 3L}, {"job_headers_from_ui", 1L}})));
+  ASSERT_TRUE(MakeDc(JobDevmode(
+      {{"paper", std::string("A4")}, {"job_mode", 3L}, {"box_number", std::string("5")}, {"job_headers_from_ui", 1L}})));
 }
 
 std::vector<vtap::Call> CallsOf(const std::vector<vtap::Call>& calls, ULONG code) {

@@ -77,6 +77,10 @@ class PrintFixture : public ::testing::Test {
   // data ("<name>Size" and chunks of 768 bytes "<name>1", "<name>2", ...).
   void SetData(const char16_t* name, DWORD type, const Bytes& bytes);
   void SetChunked(const std::u16string& name, const Bytes& blob);
+  // Stores a fax destination list in the printer's data, one entry per
+  // number, each sent as it is ("DFAX001", the count, the 1442-byte header,
+  // entries of 742 bytes: kind 1 at 0, the number at 2); the list.
+  Bytes StoreFaxDestinations(const std::vector<std::string>& numbers);
   // Turns the trace log of the driver's DLLs on (entry and exit lines).
   void TraceOn();
   // The contents of a file of the machine; empty when it is missing.
@@ -86,15 +90,15 @@ class PrintFixture : public ::testing::Test {
   void UseKnownScramblerKey();
   // The settings extension that the last job wrote with 0x5005, with the
   // box job's code set as outside tools set it (through vorldata, which
-  // keeps it encoded), as a snapshot's first part: the "NDEV001" header and
-  // the 3836 bytes.
+  // keeps it encoded) and its name, as a snapshot's first part: the
+  // "NDEV001" header and the 3836 bytes.
   Bytes ExtensionWithPassword(const char* password);
   // The empty TMBINFO block that follows it.
   static Bytes EmptyTmbInfo();
   // Makes that extension the printer's saved one (printer data "N_Dev" and
   // an empty "TMBInfo").
   void SaveExtensionWithPassword(const char* password);
-  // A DC for a box job whose code is the password, kept in the settings
+  // A DC for a box job (box 5) whose code is the password, kept in the settings
   // extension of a first job, with the known scrambler key and the trace log
   // on; the calls of the first job are cleared.
   void MakeStoredJobDc(const char* password);

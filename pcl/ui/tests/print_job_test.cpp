@@ -177,7 +177,7 @@ TEST_F(PrintJobTest, TheJobsExtensionComesFromTheSheetsFileUnlessThePathIsNoDriv
     DeleteDC(dc_);
     dc_ = nullptr;
     ClearCalls();
-    ASSERT_TRUE(MakeDc(JobDevmode({{"job_mode", 3L}, {"job_headers_from_ui", 1L},
+    ASSERT_TRUE(MakeDc(JobDevmode({{"job_mode", 3L}, {"box_number", std::string("5")}, {"job_headers_from_ui", 1L},
                                    {"snapshot_file", std::string(c.path)}})));
     ASSERT_GT(PrintPages(1), 0);
     const std::string header = TableHeader(Calls());

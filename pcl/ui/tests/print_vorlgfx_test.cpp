@@ -13,7 +13,9 @@
 #include "render_tool.h"
 #include "vplat/gdi_services.h"
 #include "vplat/machine.h"
+#include "vplat/message_box_services.h"
 #include "vplat/spooler.h"
+#include "vplat/user/driver.h"
 #include "xl_decoder.h"
 #include "stream_read.h"
 
@@ -329,6 +331,96 @@ std::vector<std::string> HeaderLines(const vtest::xl::Job& job) {
     if (!l.text.starts_with("@PJL COMMENT DATE=") && !l.text.starts_with("@PJL COMMENT TIME="))
       lines.push_back(l.text);
   return lines;
+}
+
+// An application's DEVMODE that holds a secure job, printed through GDI
+// while the printer keeps no user and PIN for its user: the document does
+// not start, and the driver says what is missing; the printer would hold a
+// job for anyone to release. Once the user's store holds them, as the job
+// mode's dialog keeps them, the same DEVMODE prints a job the printer holds
+// for that user, the PIN only in its encoding, and the job renders.
+TEST_F(VorlgfxPrintTest, AnApplicationsSecureJobStartsOnlyWithItsUserAndPin) {
+  UseKnownScramblerKey();
+  Bytes dm = JobDevmode({{"paper", std::string("A4")}});
+  std::string error;
+  bool machine_failed = false;
+  // Written as an application writes the driver's settings itself.
+  ASSERT_TRUE(runner::set_driver_settings(package_, {{"job_mode", 1L}}, dm, error, machine_failed)) << error;
+  vplat::clear_message_boxes();
+  ASSERT_TRUE(MakeDc(dm));
+  DOCINFOW di{sizeof(DOCINFOW), u"Payroll", nullptr, nullptr, 0};
+  {
+    // The box as the user sees it, kept to be looked at; it takes its own
+    // answer.
+    const vplat::ui::ScopedModalScript save_box([](HWND box) {
+      if (vplat::ui::dialog_template_id(box) != 0) return false;
+      std::filesystem::create_directories(VORLUI_TEST_PICTURES);
+      std::string error;
+      EXPECT_TRUE(vplat::ui::save_png(box, std::filesystem::path(VORLUI_TEST_PICTURES) / "secure_job_refused.png", &error))
+          << error;
+      return false;
+    });
+    EXPECT_LE(StartDocW(dc_, &di), 0);
+  }
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+  const auto boxes = vplat::message_boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"Job Type cannot be set to Secure Print while these settings stay as they are:\n"
+                           u"User ID: (no name)\nPIN: (no name)");
+  DeleteDC(dc_);
+  dc_ = nullptr;
+
+  // The user's store gets them as the runner gives them ("7391" XOR 01 02
+  // 03 04, in Base64 "NjE6NQ==").
+  const std::filesystem::path pin = machine_.root() / "pin";
+  std::ofstream(pin) << "7391\n";
+  ASSERT_TRUE(JobDevmode({{"secure_user", std::string("ann")}, {"secure_pin", "@" + pin.string()}}).size());
+  ASSERT_TRUE(MakeDc(dm));
+  const int job = PrintPages(1, u"Payroll", true);
+  ASSERT_GT(job, 0) << GetLastError();
+  DeleteDC(dc_);
+  dc_ = nullptr;
+  const Bytes stream = Spooled(job);
+  const auto decoded = vtest::xl::DecodeJob(stream);
+  ASSERT_TRUE(decoded.ok) << decoded.error;
+  const std::vector<std::string> lines = HeaderLines(decoded.job);
+  for (const char* line : {"@PJL SET JOBATTR=\"@USID=ann\"", "@PJL SET JOBATTR=\"@PWEN=NjE6NQ==\"", "@PJL SET HOLD=ON"})
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+  EXPECT_EQ(std::string(stream.begin(), stream.end()).find("7391"), std::string::npos);
+  if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+  std::filesystem::path out;
+  EXPECT_EQ(Render(job, 50, 1, out), "");
+}
+
+// An application that resets its DC to a secure job's DEVMODE before its
+// first page, with no user and PIN kept for it: the page fails, saying why
+// (the data is invalid), and nothing held goes out; the same reset to the
+// DEVMODE it began with prints.
+TEST_F(VorlgfxPrintTest, AResetToAHeldJobWithoutItsEntriesFailsThePageInsteadOfHoldingItOpen) {
+  const Bytes begun = JobDevmode({{"paper", std::string("A4")}});
+  Bytes secure = begun;
+  std::string error;
+  bool machine_failed = false;
+  ASSERT_TRUE(runner::set_driver_settings(package_, {{"job_mode", 1L}}, secure, error, machine_failed)) << error;
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "reset to the secure job" : "reset to the DEVMODE it began with");
+    ASSERT_TRUE(MakeDc(begun));
+    DOCINFOW di{sizeof(DOCINFOW), u"Reset", nullptr, nullptr, 0};
+    const int job = StartDocW(dc_, &di);
+    ASSERT_GT(job, 0) << GetLastError();
+    ASSERT_TRUE(ResetDCW(dc_, reinterpret_cast<const DEVMODEW*>((held ? secure : begun).data())));
+    SetLastError(ERROR_SUCCESS);
+    const bool page = StartPage(dc_) > 0 && Rectangle(dc_, 0, 0, 20, 20) && EndPage(dc_) > 0;
+    const DWORD cause = GetLastError();
+    (void)EndDoc(dc_);
+    DeleteDC(dc_);
+    dc_ = nullptr;
+    const Bytes stream = Spooled(job);
+    EXPECT_EQ(page, !held);
+    if (held) EXPECT_EQ(cause, static_cast<DWORD>(ERROR_INVALID_DATA));
+    EXPECT_EQ(std::string(stream.begin(), stream.end()).find("HOLD"), std::string::npos);
+    EXPECT_EQ(stream.empty(), held);
+  }
 }
 
 // The box of a page's dark pixels: wider than tall for a bar drawn along

@@ -37,9 +37,19 @@ void add_lines(HWND tree, HTREEITEM item, int depth, std::vector<std::string>& o
 
 }  // namespace
 
-SheetSteps::SheetSteps(std::vector<Step> steps) : steps_(std::move(steps)) {
+SheetSteps::SheetSteps(std::vector<Step> steps, std::filesystem::path first_box)
+    : steps_(std::move(steps)), first_box_(std::move(first_box)) {
   script_ = std::make_unique<ui::ScopedModalScript>([this](HWND frame) {
-    if (!GetDlgItem(frame, IDC_PROPSHEET_TAB) || next_ >= steps_.size()) return false;
+    if (!GetDlgItem(frame, IDC_PROPSHEET_TAB)) {
+      if (!first_box_.empty()) {
+        std::filesystem::create_directories(first_box_.parent_path());
+        std::string error;
+        EXPECT_TRUE(ui::save_png(frame, first_box_, &error)) << error;
+        first_box_.clear();
+      }
+      return false;
+    }
+    if (next_ >= steps_.size()) return false;
     steps_[next_++](frame);
     return true;
   });

@@ -4,6 +4,7 @@
 // tree of items).
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,11 +18,12 @@ namespace vplat::testing {
 // Runs one step each time a sheet's modal loop waits for the user; the steps
 // act on the sheet's frame. When they run out the user leaves the sheet
 // alone (it is cancelled and recorded as unscripted). Other modal dialogs
-// (message boxes) are left to their own answers.
+// (message boxes) are left to their own answers; with `first_box` the first
+// of them is kept there as a picture first.
 class SheetSteps {
  public:
   using Step = std::function<void(HWND frame)>;
-  explicit SheetSteps(std::vector<Step> steps);
+  explicit SheetSteps(std::vector<Step> steps, std::filesystem::path first_box = {});
   ~SheetSteps();
   SheetSteps(const SheetSteps&) = delete;
   SheetSteps& operator=(const SheetSteps&) = delete;
@@ -30,6 +32,7 @@ class SheetSteps {
  private:
   std::vector<Step> steps_;
   std::size_t next_ = 0;
+  std::filesystem::path first_box_;
   std::unique_ptr<ui::ScopedModalScript> script_;
 };
 

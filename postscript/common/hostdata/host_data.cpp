@@ -12,6 +12,7 @@
 
 #include "drivershared/handles.h"
 #include "pscommon/devmode/private_devmode.h"
+#include "pscommon/log/log.h"
 #include "pscommon/module/module.h"
 #include "pscommon/printerdata/printer_values.h"
 #include "pscommon/module/printer_functions.h"
@@ -232,6 +233,19 @@ bool HasFeatureKeyword(HANDLE printer, const char* keyword) {
   const std::vector<char> data = ReadFeatureKeywords(printer);
   std::string_view value;
   return FindFeatureKeywordRecord(std::string_view(data.data(), data.size()), keyword, &value);
+}
+
+bool GetPrinterType(HANDLE printer, WORD* type) {
+  char product[256] = {};
+  DWORD size = sizeof product;
+  if (!type || !GetPpdProductName(printer, product, &size) || product[0] == '\0') return false;
+  WORD answer = 0;
+  if (!CallPrinterFunction(PrinterFunctionId::PrinterType, 0, product, &answer) || answer == 0) {
+    PS_LOG(Error, "GetPrinterType", "Not support KVPS_PRNFUNC_GETPRINTERTYPE. szProductName=[%s]", product);
+    return false;
+  }
+  *type = answer;
+  return true;
 }
 
 bool IsStorageInstalled(HANDLE printer, std::span<const std::uint8_t> private_part) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "pscommon/module/module.h"
+#include "pscommon/module/printer_functions.h"
 
 namespace pscommon {
 namespace {
@@ -60,6 +61,10 @@ static_assert(CoversEveryByte(kJapanese) && CoversEveryByte(kWestern));
 
 bool IsTrail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
 bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// A model's table is the printer-function module's; one that never ends is
+// read no further than this.
+constexpr int kMostModelRules = 64;
 
 }  // namespace
 
@@ -171,6 +176,21 @@ void TrimToLength(std::size_t length, bool double_byte_aware, char* text) {
     }
   }
   text[cut] = '\0';
+}
+
+void ApplyModelValidationRules(WORD printer_type, FieldRuleRecord* rules) {
+  const FieldRuleRecord* model = nullptr;
+  if (!rules || !CallPrinterFunction(PrinterFunctionId::FieldRuleAdjustments, printer_type, nullptr, &model) ||
+      !model)
+    return;
+  for (int i = 0; i < kMostModelRules && model[i].id != 0; ++i) {
+    for (FieldRuleRecord* rule = rules; rule->id != 0; ++rule) {
+      if (rule->id == model[i].id) {
+        *rule = model[i];
+        break;
+      }
+    }
+  }
 }
 
 }  // namespace pscommon

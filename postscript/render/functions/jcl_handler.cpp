@@ -55,7 +55,8 @@ HRESULT JclHandler::OnJobHeader() {
   const pscommon::PrinterDataStore store(Printer());
   const pscommon::JclContext context(WholeDevmode(Devmode()), store, *Job());
   JobKindFault fault = JobKindFault::None;
-  const StoredJobKind kind = GetStoredJobKind(context, &fault);
+  const pscommon::StoredJobNeed* missing = nullptr;
+  const StoredJobKind kind = GetStoredJobKind(context, &fault, &missing);
   if ((fault == JobKindFault::SecureNoStorage || fault == JobKindFault::SecureNoUser) && !NormalAllowedByUser()) {
     // Printed as an open job, a secure job would lie in the tray for anyone;
     // only the user, asked at the document's start, may let it.
@@ -70,6 +71,22 @@ HRESULT JclHandler::OnJobHeader() {
     SetLastError(ERROR_NOT_SUPPORTED);
     return Refuse(E_ACCESSDENIED,
                   delayed ? pscommon::message::kNoJobControlDelayRefusal : pscommon::message::kNoJobControlRefusal);
+  }
+  if (fault == JobKindFault::NoStartTime && !NormalAllowedByUser()) {
+    PS_LOG(Error, kContext, "Delayed job for a printer that takes no start time: the job is not printed.\n");
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return Refuse(E_ACCESSDENIED, pscommon::message::kNoStartTimeRefusal);
+  }
+  if (fault == JobKindFault::BadStartTime && !NormalAllowedByUser()) {
+    PS_LOG(Error, kContext, "The delayed job's start time is no time of day: the job is not printed.\n");
+    SetLastError(ERROR_INVALID_DATA);
+    return Refuse(E_INVALIDARG, pscommon::message::kBadStartTimeRefusal);
+  }
+  if (fault == JobKindFault::HeldWithoutText && !NormalAllowedByUser()) {
+    // Held without its PIN, a secure job would be anybody's at the printer.
+    PS_LOG(Error, kContext, "Stored job without a text it is held only with: the job is not printed.\n");
+    SetLastError(ERROR_ACCESS_DENIED);
+    return Refuse(E_ACCESSDENIED, missing->refusal);
   }
   if (fault == JobKindFault::Unreadable) {
     PS_LOG(Error, kContext, "The job type cannot be read: the job is not printed.\n");

@@ -8,6 +8,7 @@
 
 #include "drivershared/pjl_safe_text.h"
 #include "pscommon/hostdata/host_data.h"
+#include "pscommon/job/stored_job_rules.h"
 #include "pscommon/jobcontrol/vigil_record.h"
 #include "pscommon/module/module.h"
 #include "vplat/kernel/clock.h"
@@ -163,8 +164,10 @@ bool HasDevmodes(const pscommon::JclContext& context) {
 
 }  // namespace
 
-StoredJobKind GetStoredJobKind(const pscommon::JclContext& context, JobKindFault* fault) {
+StoredJobKind GetStoredJobKind(const pscommon::JclContext& context, JobKindFault* fault,
+                               const pscommon::StoredJobNeed** missing) {
   if (fault) *fault = JobKindFault::None;
+  if (missing) *missing = nullptr;
   std::string type;
   // Without the configuration an enforced secure job would pass for an open
   // one; without the type, any job might be a secure one.
@@ -177,6 +180,17 @@ StoredJobKind GetStoredJobKind(const pscommon::JclContext& context, JobKindFault
   else if (type == "Proof") kind = StoredJobKind::Proof;
   else if (type == "Delay") kind = StoredJobKind::Delayed;
   if (kind == StoredJobKind::Normal) return kind;
+  if (kind == StoredJobKind::Delayed && context.Values()) {
+    switch (pscommon::CheckDelayedJob(context.Store(), *context.Values())) {
+      case pscommon::DelayedJobFault::None: break;
+      case pscommon::DelayedJobFault::NoStartTime:
+        if (fault) *fault = JobKindFault::NoStartTime;
+        return StoredJobKind::Normal;
+      case pscommon::DelayedJobFault::BadStartTime:
+        if (fault) *fault = JobKindFault::BadStartTime;
+        return StoredJobKind::Normal;
+    }
+  }
   const bool stored = pscommon::IsStorageInstalled(context.Store().Printer(), context.PrivatePart());
   const bool named = !(kind == StoredJobKind::Secure || kind == StoredJobKind::Proof) ||
                      !context.Job().GetString(JobItem::StoredJobUser).empty();
@@ -192,6 +206,11 @@ StoredJobKind GetStoredJobKind(const pscommon::JclContext& context, JobKindFault
   // start it later: it would print at once.
   if (context.JclType() == kFormNone) {
     if (fault) *fault = kind == StoredJobKind::Delayed ? JobKindFault::NoJobControlDelayed : JobKindFault::NoJobControl;
+    return StoredJobKind::Normal;
+  }
+  if (const pscommon::StoredJobNeed* lacked = pscommon::MissingStoredJobText(type, context.Job())) {
+    if (fault) *fault = JobKindFault::HeldWithoutText;
+    if (missing) *missing = lacked;
     return StoredJobKind::Normal;
   }
   return kind;

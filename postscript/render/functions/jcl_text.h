@@ -5,6 +5,7 @@
 #pragma once
 
 #include "document/growable_buffer.h"
+#include "pscommon/job/stored_job_rules.h"
 #include "pscommon/jobcontrol/jcl_context.h"
 
 namespace tamsrend {
@@ -26,11 +27,20 @@ enum class JobKindFault : int {
   NoJobControl = 3,
   // The same for a delayed job.
   NoJobControlDelayed = 5,
+  // A delayed job for a printer that takes no start time, or whose start
+  // time is no time of day: it would wait for a time nobody chose.
+  NoStartTime = 6,
+  BadStartTime = 7,
+  // A job held without a text it is held only with: a secure job without
+  // its PIN would be anybody's at the printer.
+  HeldWithoutText = 8,
 };
 
 // The job's kind as the printer can take it; `fault`, when given, says why
-// a job the user asked for cannot be taken as it is.
-StoredJobKind GetStoredJobKind(const pscommon::JclContext& context, JobKindFault* fault = nullptr);
+// a job the user asked for cannot be taken as it is, and `missing` the text
+// a held job lacks.
+StoredJobKind GetStoredJobKind(const pscommon::JclContext& context, JobKindFault* fault = nullptr,
+                               const pscommon::StoredJobNeed** missing = nullptr);
 // The header of a job of `kind` (as GetStoredJobKind decided it once, so
 // that a read failing in between cannot make it another), whole: false when
 // a line cannot be written (the buffer is then emptied, never left with part

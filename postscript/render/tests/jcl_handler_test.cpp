@@ -19,6 +19,7 @@
 #include "pscommon/printerdata/printer_values.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"
+#include "vplat/message_box_services.h"
 
 namespace tamsrend {
 namespace {
@@ -42,6 +43,8 @@ class JclHandlerTest : public pstest::PsPrinterTest {
     pub->dmCopies = 1;
     ASSERT_TRUE(pscommon::InitPrivateDevmode(Part()));
     pscommon::SetDevmodePrinterType(Part(), 9007);
+    // A printer that takes a delayed job's start time.
+    ASSERT_TRUE(pscommon::PrinterDataStore(printer_).SetSupportCapability(pscommon::kCapabilityDelayedPrint));
     job_.emplace();
     system_.printer = printer_;
     system_.devmode = pub;
@@ -113,9 +116,9 @@ TEST_F(JclHandlerTest, HeaderAndTrailerOfEachForm) {
        kUel + "@PJL SET HOLD=STORE\r\n@PJL SET HOLDTYPE=PRIVATE\r\n@PJL SET HOLDKEY=\"1234\"\r\n"
               "@PJL SET USERNAME=\"ann\"\r\n@PJL SET JOBNAME=\"report\"\r\n@PJL ENTER LANGUAGE=POSTSCRIPT\r\n",
        pjl_trailer},
-      {3, "Secure", "", 1, false,
-       kUel + "@PJL SET HOLD=STORE\r\n@PJL SET USERNAME=\"ann\"\r\n@PJL SET JOBNAME=\"report\"\r\n"
-              "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n",
+      {3, "Secure", "1234", 1, false,
+       kUel + "@PJL SET HOLD=STORE\r\n@PJL SET HOLDTYPE=PRIVATE\r\n@PJL SET HOLDKEY=\"1234\"\r\n"
+              "@PJL SET USERNAME=\"ann\"\r\n@PJL SET JOBNAME=\"report\"\r\n@PJL ENTER LANGUAGE=POSTSCRIPT\r\n",
        pjl_trailer},
       {1, "Secure", "1234", 1, false,
        kUel + "@ACPR=CONFIDENTIAL\r\n@ACPW=1234\r\n@ACID=ann\r\n@ACNA=report\r\n@PL>PostScript\r\n",
@@ -140,7 +143,8 @@ TEST_F(JclHandlerTest, HeaderAndTrailerOfEachForm) {
     SetJob(c.form, c.type, "ann", c.pin, "report");
     reinterpret_cast<DEVMODEW*>(devmode_.data())->dmCopies = c.copies;
     pscommon::PrinterDataStore store(printer_);
-    ASSERT_TRUE(store.SetSupportCapability(c.encrypted_pin ? pscommon::kCapabilityScrambledSecrets : 0));
+    ASSERT_TRUE(store.SetSupportCapability(pscommon::kCapabilityDelayedPrint |
+                                           (c.encrypted_pin ? pscommon::kCapabilityScrambledSecrets : 0)));
     const auto [header, trailer] = Run();
     EXPECT_EQ(header, c.header);
     EXPECT_EQ(trailer, c.trailer);
@@ -156,6 +160,57 @@ TEST_F(JclHandlerTest, TheJobAttributeFormCarriesTheStartTime) {
   const std::regex form("\x1b%-12345X@PJL SET JOBATTR=\"@PRTM=\\d{4}:\\d\\d:\\d\\d:21:07\"\r\n"
                         "@PJL SET JOBNAME=\"report\"\r\n@PJL ENTER LANGUAGE=POSTSCRIPT\r\n");
   EXPECT_TRUE(std::regex_match(header, form)) << header;
+}
+
+// A delayed job waits in the printer for its start time: one for a printer
+// that takes none, or with a time that is no time of the day (the minute
+// 60, the hour 24), would be held for a time nobody chose. The job is not
+// printed; the user is told why. 23:59 is the last time there is.
+TEST_F(JclHandlerTest, ADelayedJobWithoutATimeThePrinterTakesIsNotPrinted) {
+  const struct {
+    const char* what;
+    DWORD capabilities;
+    WORD start;
+    DWORD error;  // 0: printed
+    std::u16string box;
+  } cases[] = {
+      {"no start time on the printer", pscommon::kCapabilitySecurePrint | pscommon::kCapabilityProofPrint, 7 * 256 + 6,
+       ERROR_NOT_SUPPORTED,
+       u"L’impression différée n’est pas disponible lorsque l’imprimante ne prend pas en charge d’heure de début. "
+       u"L’impression est annulée."},
+      {"minute 60", pscommon::kCapabilityDelayedPrint, 60, ERROR_INVALID_DATA,
+       u"L’heure de début de l’impression différée n’est pas une heure de la journée (00:00 à 23:59). "
+       u"L’impression est annulée."},
+      {"16:104", pscommon::kCapabilityDelayedPrint, 4200, ERROR_INVALID_DATA, u""},
+      {"23:60", pscommon::kCapabilityDelayedPrint, 23 * 256 + 60, ERROR_INVALID_DATA, u""},
+      {"24:00", pscommon::kCapabilityDelayedPrint, 24 * 256, ERROR_INVALID_DATA, u""},
+      {"255:255", pscommon::kCapabilityDelayedPrint, 0xFFFF, ERROR_INVALID_DATA, u""},
+      {"23:59", pscommon::kCapabilityDelayedPrint, 23 * 256 + 59, 0, u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetJob(3, "Delay", "", "", "report");
+    ASSERT_TRUE(pscommon::PrinterDataStore(printer_).SetSupportCapability(c.capabilities));
+    pscommon::DevmodeValues values(Part(), nullptr, nullptr);
+    ASSERT_TRUE(values.Set("$StartPrintTime", KeywordValueType::Word, &c.start));
+    vplat::clear_message_boxes();
+    SetLastError(ERROR_SUCCESS);
+    HRESULT hr = S_OK;
+    const auto [header, trailer] = Run(&hr);
+    if (c.error == 0) {
+      EXPECT_EQ(hr, S_OK);
+      EXPECT_TRUE(std::regex_search(header, std::regex("@PRTM=\\d{4}:\\d\\d:\\d\\d:23:59\"\r\n"))) << header;
+      EXPECT_TRUE(vplat::message_boxes().empty());
+      continue;
+    }
+    EXPECT_TRUE(FAILED(hr));
+    EXPECT_EQ(GetLastError(), c.error);
+    EXPECT_EQ(header, "");
+    EXPECT_EQ(trailer, "");
+    const auto boxes = vplat::message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    if (!c.box.empty()) EXPECT_EQ(boxes[0].text, c.box);
+  }
 }
 
 TEST_F(JclHandlerTest, HostileDocumentAndUserNamesAddNoLine) {
@@ -207,8 +262,14 @@ TEST_F(JclHandlerTest, AStoredJobThatCannotBeKeptIsNotPrinted) {
     const char* storage;
     DWORD error;
     const char* format = "PostScript";
+    const char* pin = "1234";
   } cases[] = {
       {"no user name", "Secure", 2, "", "True", ERROR_ACCESS_DENIED},
+      // Held without its PIN, a secure job would be anybody's at the
+      // printer, in every form.
+      {"no PIN, short form", "Secure", 1, "ann", "True", ERROR_ACCESS_DENIED, "PostScript", ""},
+      {"no PIN, PJL", "Secure", 2, "ann", "True", ERROR_ACCESS_DENIED, "PostScript", ""},
+      {"no PIN, job attributes", "Secure", 3, "ann", "True", ERROR_ACCESS_DENIED, "PostScript", ""},
       {"no storage device", "Secure", 2, "ann", "False", ERROR_ACCESS_DENIED},
       // Nothing would tell the printer to hold it, or to start it later.
       {"no job control", "Secure", 0, "ann", "True", ERROR_NOT_SUPPORTED},
@@ -224,8 +285,9 @@ TEST_F(JclHandlerTest, AStoredJobThatCannotBeKeptIsNotPrinted) {
   reinterpret_cast<DEVMODEW*>(devmode_.data())->dmCopies = 2;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    SetJob(c.form, c.type, c.user, "1234", "report");
+    SetJob(c.form, c.type, c.user, c.pin, "report");
     SetFeatures(c.format, "False", c.storage);
+    vplat::clear_message_boxes();
     SetLastError(ERROR_SUCCESS);
     HRESULT hr = S_OK;
     const auto [header, trailer] = Run(&hr);
@@ -233,6 +295,11 @@ TEST_F(JclHandlerTest, AStoredJobThatCannotBeKeptIsNotPrinted) {
     EXPECT_EQ(GetLastError(), c.error);
     EXPECT_EQ(header, "");
     EXPECT_EQ(trailer, "");
+    if (c.pin[0] != 0) continue;
+    const auto boxes = vplat::message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, u"L’impression sécurisée n’est pas disponible lorsque le mot de passe n’est pas défini. "
+                             u"L’impression est annulée.");
   }
   SetFeatures("PostScript", "False", "False");
   // A proof without a storage device is printed as it is, and said so.

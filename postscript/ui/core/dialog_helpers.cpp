@@ -37,45 +37,13 @@ int ShowResourceMessage(HWND owner, const WCHAR* text, UINT type) {
   return MessageBoxW(owner, text, caption, type);
 }
 
-bool GetPrinterType(HANDLE printer, WORD* type) {
-  char product[65] = {};
-  DWORD size = sizeof product;
-  if (!type || !pscommon::GetPpdProductName(printer, product, &size)) return false;
-  WORD answer = 0;
-  if (!pscommon::CallPrinterFunction(pscommon::PrinterFunctionId::PrinterType, 0, product, &answer) || answer == 0) {
-    PS_LOG(Error, "GetPrinterType", "Not support KVPS_PRNFUNC_GETPRINTERTYPE. szProductName=[%s]", product);
-    return false;
-  }
-  *type = answer;
-  return true;
-}
-
 // ---------------------------------------------------------------- field rules
 
 namespace {
 
-// A model's table is the printer-function module's; one that never ends is
-// read no further than this.
-constexpr int kMostModelRules = 64;
 constexpr int kFieldTextChars = 1024;
 
 }  // namespace
-
-void ApplyModelValidationRules(WORD printer_type, FieldRule* rules) {
-  const FieldRule* model = nullptr;
-  if (!rules ||
-      !pscommon::CallPrinterFunction(pscommon::PrinterFunctionId::FieldRuleAdjustments, printer_type, nullptr, &model) ||
-      !model)
-    return;
-  for (int i = 0; i < kMostModelRules && model[i].id != 0; ++i) {
-    for (FieldRule* rule = rules; rule->id != 0; ++rule) {
-      if (rule->id == model[i].id) {
-        *rule = model[i];
-        break;
-      }
-    }
-  }
-}
 
 bool FindValidationRule(const FieldRule* rules, WORD id, FieldRule* rule) {
   if (!rules || id == 0) return false;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "pscommon/hostdata/host_data.h"
 #include "pscommon/text/field_text.h"
 #include "vplat/windows.h"
 
@@ -19,7 +20,7 @@ int ShowResourceMessage(HWND owner, const WCHAR* text, UINT type);
 // The printer type of the printer's model: the PPD's "*Product" asked of
 // the printer-function module. False (logged) when the module does not
 // know it.
-[[nodiscard]] bool GetPrinterType(HANDLE printer, WORD* type);
+using pscommon::GetPrinterType;
 
 // The custom paper size a dialog starts from: A4, in points x 100000.
 inline constexpr LONG kDefaultCustomShortEdge = 59500000;
@@ -38,7 +39,7 @@ using FieldRule = pscommon::FieldRuleRecord;
 
 // Every rule of the model's table (printer function 1004) replaces, whole,
 // the first rule of `rules` with its id; other ids are left out.
-void ApplyModelValidationRules(WORD printer_type, FieldRule* rules);
+using pscommon::ApplyModelValidationRules;
 // The first rule of `rules` (null: none) for the control.
 [[nodiscard]] bool FindValidationRule(const FieldRule* rules, WORD id, FieldRule* rule);
 // The text of the dialog's control `id` checked against `rule`; `reason`

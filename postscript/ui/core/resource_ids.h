@@ -44,6 +44,9 @@ inline constexpr UINT kNoJobControlQuestion = 23154;
 using pscommon::message::kNoJobControlRefusal;
 inline constexpr UINT kNoJobControlDelayQuestion = 23156;
 using pscommon::message::kNoJobControlDelayRefusal;
+inline constexpr UINT kNoStartTimeQuestion = 23171;
+using pscommon::message::kNoStartTimeRefusal;
+using pscommon::message::kBadStartTimeRefusal;
 
 // A page whose controls cannot all be made ("%d": the error); its window
 // closes without changing anything.

@@ -51,6 +51,9 @@ struct SheetContext {
   FeatureModel* feature_model;
   DocumentTabPage* pages[5];
   bool new_common_controls;
+  // Its set-up went through: a sheet that then never shows one of its tabs
+  // could not be shown.
+  bool set_up;
 };
 
 }  // namespace tamsui

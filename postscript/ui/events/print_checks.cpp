@@ -1,6 +1,8 @@
 // The checks at a document's start: a stored job needs a user name, a
-// storage device and, to be held, a printer that takes job control, or the
-// user's word that it may print as a normal job.
+// storage device and, to be held, a printer that takes job control (a
+// delayed one a printer that takes its start time), or the user's word that
+// it may print as a normal job; a delayed job's start time must be a time
+// of day, and a secure job held needs its PIN.
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -10,6 +12,7 @@
 #include "events/doc_event_context.h"
 #include "pscommon/devmode/devmode_values.h"
 #include "pscommon/hostdata/host_data.h"
+#include "pscommon/job/stored_job_rules.h"
 #include "pscommon/jobcontrol/jcl_context.h"
 #include "pscommon/log/log.h"
 #include "vplat/gdi.h"
@@ -62,6 +65,24 @@ bool HasStoredJobUser(const DocEventContext& context) {
   return user[0] != 0;
 }
 
+// A job held without a text it is held only with (a secure job's PIN)
+// would be anybody's at the printer: no question, the job is refused.
+bool HasHeldJobTexts(const pscommon::PrinterDataStore& store, HWND owner, std::string_view type) {
+  const pscommon::StoredJobNeed* missing =
+      pscommon::MissingStoredJobText(type, store, pscommon::PrinterDataSource::User);
+  if (store.ReadFailed()) {
+    PS_LOG(Error, kContext, "The stored job's texts cannot be read: the job is not printed.");
+    SetLastError(store.ReadError());
+    return false;
+  }
+  if (!missing) return true;
+  PS_LOG(Error, kContext, "The stored job has no %.*s: the job is not printed.",
+         static_cast<int>(missing->keyword.size()), missing->keyword.data());
+  ShowResourceMessage(owner, ResourceText(missing->refusal), MB_ICONWARNING);
+  SetLastError(ERROR_ACCESS_DENIED);
+  return false;
+}
+
 }  // namespace
 
 bool CheckJobTypeBeforePrint(DocEventContext& context, HWND owner) {
@@ -85,7 +106,21 @@ bool CheckJobTypeBeforePrint(DocEventContext& context, HWND owner) {
   text.back() = 0;
   const std::string_view type(text.data());
   if (type.empty() || type == "Normal") return true;
-  if ((type == "Secure" || type == "Proof") && !HasStoredJobUser(context) &&
+  if (type == "Delay") {
+    switch (pscommon::CheckDelayedJob(context.store, values)) {
+      case pscommon::DelayedJobFault::None: break;
+      // Held for a time nobody could choose, the job would wait until
+      // midnight.
+      case pscommon::DelayedJobFault::NoStartTime:
+        return AskNormalPrint(context, owner, values, res::kNoStartTimeQuestion, res::kNoStartTimeRefusal);
+      case pscommon::DelayedJobFault::BadStartTime:
+        PS_LOG(Error, kContext, "The delayed job's start time is no time of day: the job is not printed.");
+        ShowResourceMessage(owner, ResourceText(res::kBadStartTimeRefusal), MB_ICONWARNING);
+        SetLastError(ERROR_INVALID_DATA);
+        return false;
+    }
+  }
+  if (pscommon::StoredJobNeedsUser(type) && !HasStoredJobUser(context) &&
       !AskNormalPrint(context, owner, values, res::kNoStoredJobUserQuestion, res::kNoStoredJobUserRefusal))
     return false;
   if (!pscommon::IsStorageInstalled(context.printer, context.private_part))
@@ -103,7 +138,7 @@ bool CheckJobTypeBeforePrint(DocEventContext& context, HWND owner) {
     SetLastError(store.ReadError());
     return false;
   }
-  if (form != 0) return true;
+  if (form != 0) return HasHeldJobTexts(store, owner, type);
   if (type == "Delay")
     return AskNormalPrint(context, owner, values, res::kNoJobControlDelayQuestion, res::kNoJobControlDelayRefusal);
   return AskNormalPrint(context, owner, values, res::kNoJobControlQuestion, res::kNoJobControlRefusal);

@@ -13,6 +13,7 @@
 #include "features/model_state.h"
 #include "features/option_rows.h"
 #include "pscommon/devmode/private_devmode.h"
+#include "pscommon/job/stored_job_rules.h"
 #include "pscommon/log/log.h"
 #include "pscommon/module/memory.h"
 #include "pscommon/module/printer_functions.h"
@@ -387,6 +388,8 @@ void FeatureModel::BuildListOptions(const OptionRow& row, std::size_t index) {
   }
   if (!IsPrinterFeatureKeyword(row.keyword)) {
     for (const RowOption& own : row.options) {
+      // A job type the printer cannot take is not offered.
+      if (Is(row.keyword, "$JobType") && !pscommon::OffersJobType(m.store, own.keyword)) continue;
       (void)m.infos[index].options.Append(own.keyword);
       OPTPARAM p{};
       p.cbSize = sizeof(OPTPARAM);

@@ -14,6 +14,7 @@
 #include "pscommon/devmode/devmode_keywords.h"
 #include "pscommon/devmode/private_devmode.h"
 #include "pscommon/hostdata/host_data.h"
+#include "pscommon/job/stored_job_rules.h"
 #include "pscommon/log/log.h"
 #include "pscommon/text/secret_text.h"
 #include "vplat/devmode.h"
@@ -728,6 +729,12 @@ void FeatureModel::FixupAfterLoad() {
   char job_type[32] = {};
   if (GetSelectedOption("$JobType", job_type, sizeof job_type) && !Is(job_type, "Normal") && !IsHardDiskInstalled() &&
       !m.config.Find("$JobType"))
+    (void)ApplyOption("$JobType", "Normal");
+  // A job type the printer does not offer (a delayed job where it takes no
+  // start time) shows as a normal job: so it is kept.
+  char held[32] = {};
+  if (m.values && m.values->Get("$JobType", KeywordValueType::Text, held, sizeof held - 1) &&
+      !pscommon::OffersJobType(m.store, held) && !m.config.Find("$JobType"))
     (void)ApplyOption("$JobType", "Normal");
 
   char output[128] = {};

@@ -118,20 +118,29 @@ DialogButtonControl::DialogButtonControl(const ControlDescriptor& descriptor, HW
 
 INT_PTR DialogButtonControl::OnCommand(MessageRecord& record) {
   if (HIWORD(record.wParam) != BN_CLICKED) return 0;
-  return OpenDialog(record) != -1 ? 1 : 0;
+  const INT_PTR answer = OpenDialog(record);
+  return answer != kNotShown && answer != kNoDialog ? 1 : 0;
 }
 
 INT_PTR DialogButtonControl::OpenDialog(MessageRecord& record) {
   SubDialog* sub_dialog = CreateDialog(param_);
-  if (!sub_dialog) return -1;
-  INT_PTR result = -1;
+  if (!sub_dialog && template_id_ == 0) return kNoDialog;
+  DWORD error = GetLastError();
+  INT_PTR result = kNotShown;
   const auto* context = static_cast<const SheetContext*>(param_->pOEMUserData);
-  if (template_id_ != 0 && context) {
+  if (sub_dialog && template_id_ != 0 && context) {
     const ActivationScope activation;
     result = DialogBoxParamW(context->resource_module, MAKEINTRESOURCEW(template_id_), dialog_, SubDialogProc,
                              reinterpret_cast<LPARAM>(sub_dialog));
-    PostChanged(record);
+    error = GetLastError();
   }
+  // A dialog that could not be made never asked for what it needs, nor
+  // changed anything: the user is told, and the caller takes it as the
+  // dialog's Cancel.
+  if (result == kNotShown)
+    TellNotShown(dialog_, error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE);
+  else
+    PostChanged(record);
   delete sub_dialog;
   if (model_) model_->SetOwner(dialog_);
   return result;

@@ -178,10 +178,17 @@ class DialogButtonControl : public ButtonControl {
   DialogButtonControl(const ControlDescriptor& descriptor, HWND dialog, DWORD help_topic, WORD template_id,
                       DWORD dialog_help_topic);
   INT_PTR OnCommand(MessageRecord& record) override;
-  // The dialog's page object; null when it cannot be made.
+  // The dialog's end value when it could not be made (its page object, its
+  // template or a window of it): the user was told why.
+  static constexpr INT_PTR kNotShown = -1;
+  // The end value when the choice as it stands has no dialog.
+  static constexpr INT_PTR kNoDialog = -2;
+
+  // The dialog's page object; null when it cannot be made, or when the
+  // choice has no dialog (the template id left 0).
   virtual SubDialog* CreateDialog(OEMUIPSPARAM* param) = 0;
-  // The dialog's end value: 2 after OK, 0 after Cancel, -1 when it could
-  // not run.
+  // The dialog's end value: 2 after OK, 0 after Cancel, kNotShown or
+  // kNoDialog.
   INT_PTR OpenDialog(MessageRecord& record);
 
  protected:

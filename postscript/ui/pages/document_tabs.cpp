@@ -106,7 +106,8 @@ class MixedSizeButton : public DialogButtonControl {
 };
 
 // Opens the settings of the chosen stored-job type; cancelling a secure or
-// proof job without a user id makes the job a normal one again.
+// proof job without a user id, or a secure job without its PIN, makes the
+// job a normal one again.
 class JobTypeButton : public DialogButtonControl {
  public:
   JobTypeButton(const ControlDescriptor& descriptor, HWND dialog) : DialogButtonControl(descriptor, dialog, 0, 0, 0) {}
@@ -122,14 +123,15 @@ class JobTypeButton : public DialogButtonControl {
   INT_PTR OnCommand(MessageRecord& record) override {
     if (HIWORD(record.wParam) != BN_CLICKED) return 0;
     const INT_PTR answer = OpenDialog(record);
-    if (answer == SubDialog::kEndedCancel && model_) {
-      const WCHAR* user_id = nullptr;
+    // A dialog that could not be made falls back as its Cancel does; it may
+    // not have given the texts a value at all.
+    const bool not_shown = answer == kNotShown;
+    if ((answer == SubDialog::kEndedCancel || not_shown) && model_) {
       const Selected job(model_, "$JobType");
-      if (model_->GetSelectedText("$StoredJobUserId", &user_id) && user_id && user_id[0] == 0 && job.option &&
-          !Is(job.option, "Delay") && model_->SelectOption("$JobType", "Normal"))
+      if (StoredJobLacksItsTexts(model_, job.option, not_shown) && model_->SelectOption("$JobType", "Normal"))
         PostChanged(record);
     }
-    return answer != -1 ? 1 : 0;
+    return answer != kNotShown && answer != kNoDialog ? 1 : 0;
   }
 };
 

@@ -190,13 +190,17 @@ bool Page::AddControl(Control* control) {
   return true;
 }
 
-void Page::GiveUp(DWORD error) {
+void TellNotShown(HWND owner, DWORD error) {
   WCHAR format[512] = {};
   WCHAR text[600] = {};
   if (LoadResourceString(res::kPageNotShown, format, 512)) {
     wsprintfW(text, format, static_cast<int>(error));
-    ShowResourceMessage(window_, text, MB_ICONWARNING);
+    ShowResourceMessage(owner, text, MB_ICONWARNING);
   }
+}
+
+void Page::GiveUp(DWORD error) {
+  TellNotShown(window_, error);
   CloseUnchanged();
 }
 
@@ -254,7 +258,21 @@ INT_PTR DocumentTabPage::Dispatch(MessageRecord& record) {
   }
   if (record.message == WM_INITDIALOG) return OnInitDialog(record);
   if (record.message == kChangedMessage) return OnChanged(record);
+  if (record.message == kTabMakingMessage) return OnTabMaking(record);
   return Page::Dispatch(record);
+}
+
+INT_PTR DocumentTabPage::OnTabMaking(MessageRecord& record) {
+  const SheetContext* context = Context();
+  if (!context) return 0;
+  for (DocumentTabPage* page : context->pages) {
+    if (!page || reinterpret_cast<LPARAM>(page) != record.lParam || !page->Making()) continue;
+    // Its making began and never ended: the sheet cannot show it.
+    const DWORD error = GetLastError();
+    page->EndMaking();
+    GiveUp(error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE);
+  }
+  return 0;
 }
 
 INT_PTR DocumentTabPage::OnInitDialog(MessageRecord&) {
@@ -295,6 +313,17 @@ INT_PTR DocumentTabPage::OnKillActive(MessageRecord&) {
 }
 
 INT_PTR DocumentTabPage::OnApply(MessageRecord&) {
+  // A tab that was not made (its check never heard) holds settings the
+  // user could not see: the sheet is given up rather than kept without it.
+  if (const SheetContext* context = Context()) {
+    for (DocumentTabPage* page : context->pages) {
+      if (!page || !page->Making()) continue;
+      page->EndMaking();
+      GiveUp(ERROR_GEN_FAILURE);
+      SetWindowLongPtrW(window_, DWLP_MSGRESULT, PSNRET_INVALID);
+      return 1;
+    }
+  }
   // A field that fails keeps the sheet open: the sheet hears PSNRET_INVALID.
   if (!ValidateControls() || (model_ && !model_->SavePrinterDataItems())) {
     SetWindowLongPtrW(window_, DWLP_MSGRESULT, PSNRET_INVALID);
@@ -425,6 +454,22 @@ void SetPageWindow(Page* page, HWND window) {
 void ForgetPageWindow(const Page* page) {
   std::lock_guard hold(PageWindowsLock());
   std::erase_if(PageWindows(), [page](const PageWindow& p) { return p.page == page; });
+}
+
+UINT CALLBACK FollowTabMaking(HWND, UINT message, PROPSHEETPAGEW* page) {
+  auto* tab = page ? reinterpret_cast<DocumentTabPage*>(page->lParam) : nullptr;
+  const SheetContext* context = tab ? tab->Context() : nullptr;
+  if (message != PSPCB_CREATE || !context) return 1;
+  tab->BeginMaking();
+  // Heard by a tab made before, once the sheet is done making this one. The
+  // first tab has none before it: a sheet that cannot make it does not
+  // show. A check that cannot be posted is left to the sheet's OK.
+  for (const DocumentTabPage* made : context->pages) {
+    if (!made || made == tab || !made->Window()) continue;
+    (void)PostMessageW(made->Window(), kTabMakingMessage, 0, reinterpret_cast<LPARAM>(tab));
+    break;
+  }
+  return 1;
 }
 
 INT_PTR CALLBACK TabPageDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

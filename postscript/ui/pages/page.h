@@ -24,6 +24,9 @@ inline constexpr UINT kChangedMessage = 0x8001;
 // A clickable picture asks the control with the id in wParam's low word
 // for its next value.
 inline constexpr UINT kControlNotifyMessage = 0x8002;
+// Posted to a tab that was made when the making of another tab (its page
+// object in lParam) began: heard once the sheet is done making it.
+inline constexpr UINT kTabMakingMessage = 0x8003;
 
 // The buttons every page may have.
 namespace page_button {
@@ -110,7 +113,16 @@ class Page : public HeapObject {
   bool ShowControlHelp(HWND window, UINT command);
 
   void SetHelpPairs(const HelpPair* pairs) { help_pairs_ = pairs; }
-  void SetWindow(HWND window) { window_ = window; }
+  // The page's window, once its dialog is made: its making has ended.
+  void SetWindow(HWND window) {
+    window_ = window;
+    making_ = false;
+  }
+  // The sheet began making the page's window; until SetWindow it is not made.
+  void BeginMaking() { making_ = true; }
+  // Its making failed, and the sheet was given up for it.
+  void EndMaking() { making_ = false; }
+  bool Making() const { return making_; }
   HWND Window() const { return window_; }
   int ControlCount() const { return control_count_; }
   FeatureModel* Model() const { return model_; }
@@ -132,6 +144,7 @@ class Page : public HeapObject {
   std::array<Control*, kMaxControls> controls_{};
   const HelpPair* help_pairs_ = nullptr;
   DWORD unmade_ = 0;
+  bool making_ = false;
 };
 
 // A tab of the document sheet.
@@ -142,6 +155,9 @@ class DocumentTabPage : public Page {
   INT_PTR OnInitDialog(MessageRecord& record) override;
   INT_PTR OnChanged(MessageRecord& record) override;
   void CloseUnchanged() override;
+  // kTabMakingMessage: the sheet is given up when the tab it names was not
+  // made.
+  INT_PTR OnTabMaking(MessageRecord& record);
   virtual INT_PTR OnSetActive(MessageRecord& record);
   virtual INT_PTR OnKillActive(MessageRecord& record);
   virtual INT_PTR OnApply(MessageRecord& record);
@@ -169,6 +185,13 @@ class SubDialog : public Page {
 // a sub-dialog's is DialogBoxParamW's parameter; either is kept with its
 // window (SetPageWindow) until the window or the page goes.
 INT_PTR CALLBACK TabPageDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The callback of the tabs (PSP_USECALLBACK, the page object in lParam):
+// the making of a tab is followed, and a made tab of the sheet hears of it
+// (kTabMakingMessage). 1: every tab may be made and released.
+UINT CALLBACK FollowTabMaking(HWND window, UINT message, PROPSHEETPAGEW* page);
+// The user is told that the settings cannot be shown, with the error (the
+// resource module's words); `owner` may be null.
+void TellNotShown(HWND owner, DWORD error);
 INT_PTR CALLBACK SubDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Binds the page to its window: the page's window set, the page kept for
 // the window's messages and in its DWLP_USER.

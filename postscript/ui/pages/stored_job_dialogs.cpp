@@ -1,11 +1,15 @@
 // The settings of a stored job (secure, proof or delayed print): the user
 // id, the password, the document name and the start time.
+#include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "core/dialog_helpers.h"
+#include "drivershared/scrambler.h"
 #include "features/feature_model.h"
 #include "pages/controls.h"
 #include "pages/tab_dialogs.h"
+#include "pscommon/job/stored_job_rules.h"
 #include "vplat/user/commctrl.h"
 
 namespace tamsui {
@@ -17,28 +21,54 @@ constexpr int kPasswordLabel = 11105;
 constexpr int kPasswordEdit = 11106;
 constexpr int kDocumentNameLabel = 11109;
 constexpr int kDocumentNameEdit = 11110;
-constexpr UINT kEmptyUserIdMessage = 23119;
+constexpr UINT kEmptyTextMessage = 23119;
 constexpr UINT kUserIdFixedMessage = 23151;
 constexpr UINT kJobTurnsNormalMessage = 23145;
+constexpr UINT kPinFixedMessage = 23175;
+constexpr UINT kNoPinTurnsNormalMessage = 23176;
 
 bool Is(const char* a, const char* b) { return a && b && std::string_view(a) == b; }
+
+// The rows of the texts the dialogs' edit boxes take, read by every road
+// that sets them.
+constexpr const pscommon::StoredJobText& kUserIdText = *pscommon::FindStoredJobText("$StoredJobUserId");
+constexpr const pscommon::StoredJobText& kPasswordText = *pscommon::FindStoredJobText("$StoredJobPassword");
+constexpr const pscommon::StoredJobText& kDocumentNameText = *pscommon::FindStoredJobText("$DocumentName");
+static_assert(kUserIdText.rule.id == kUserIdEdit && kPasswordText.rule.id == kPasswordEdit &&
+              kDocumentNameText.rule.id == kDocumentNameEdit);
 
 class StoredJobUserIdEdit : public EditControl {
  public:
   StoredJobUserIdEdit(HWND dialog)
       : EditControl({"$StoredJobUserId", kUserIdEdit, kUserIdLabel, control_flag::kKeepEnabled}, dialog, 0,
-                    FieldRule{kUserIdEdit, 0, 0xC0003, 0, 1, 8}, false) {}
+                    kUserIdText.rule, kUserIdText.strict) {}
 
  protected:
-  void ShowEmptyMessage() override { ShowRuleMessage(kEmptyUserIdMessage); }
+  void ShowEmptyMessage() override { ShowRuleMessage(kEmptyTextMessage); }
 };
 
-// Usable only with a user id; without one it is emptied.
+// Usable only with a user id; without one it is emptied. A secure job is
+// held only with its PIN: OK refuses an empty one in the words that refuse
+// an empty user id, the PIN then at least a digit long. Typing may still
+// empty the box on the way to another PIN.
 class StoredJobPasswordEdit : public EditControl {
  public:
-  StoredJobPasswordEdit(HWND dialog)
+  StoredJobPasswordEdit(HWND dialog, bool needed)
       : EditControl({"$StoredJobPassword", kPasswordEdit, kPasswordLabel, control_flag::kKeepEnabled}, dialog, 0,
-                    FieldRule{kPasswordEdit, 0, 0x1, 0, 0, 12}, true) {}
+                    kPasswordText.rule, kPasswordText.strict),
+        needed_(needed) {}
+
+  INT_PTR Initialize() override {
+    const INT_PTR answer = EditControl::Initialize();
+    if (needed_) minimum_ = std::max<WORD>(minimum_, 1);
+    return answer;
+  }
+  bool Validate() override {
+    const WCHAR* pin = binding_->GetText();
+    if (!needed_ || (pin && pin[0] != 0)) return EditControl::Validate();
+    ShowEmptyMessage();
+    return false;
+  }
 
   void RefreshState() override {
     if (FeatureState() == feature_state::kHidden) return;
@@ -59,6 +89,12 @@ class StoredJobPasswordEdit : public EditControl {
     const WCHAR* user = nullptr;
     return model_ && model_->GetSelectedText("$StoredJobUserId", &user) && user && user[0] != 0;
   }
+
+ protected:
+  void ShowEmptyMessage() override { ShowRuleMessage(kEmptyTextMessage); }
+
+ private:
+  bool needed_;
 };
 
 // Typed only when the name is not taken from the document.
@@ -66,7 +102,7 @@ class DocumentNameEdit : public EditControl {
  public:
   DocumentNameEdit(HWND dialog)
       : EditControl({"$DocumentName", kDocumentNameEdit, kDocumentNameLabel, control_flag::kKeepEnabled}, dialog, 0,
-                    FieldRule{kDocumentNameEdit, 0, 0x3, 0, 0, 12}, false) {}
+                    kDocumentNameText.rule, kDocumentNameText.strict) {}
 
   void RefreshState() override {
     if (FeatureState() != feature_state::kHidden) EnableWindow(control_, !IsAutomatic());
@@ -111,18 +147,44 @@ class StartTimeControl : public Control {
   }
 };
 
-// Cancel of the secure and proof dialogs: a job cancelled without a user id
-// cannot stay a stored job; a job type fixed by the configuration keeps the
-// dialog open (false).
-bool CheckStoredJobUserId(HWND owner, FeatureModel* model) {
+// Whether the text that Cancel puts back is empty; a text that cannot be
+// read is not.
+bool SavedTextEmpty(FeatureModel* model, const char* keyword) {
   WCHAR saved[129] = {};
-  if (!model || !model->GetSavedText("$StoredJobUserId", saved, 128) || saved[0] != 0) return true;
+  const bool empty = model && model->GetSavedText(keyword, saved, 128) && saved[0] == 0;
+  WipeSecret(saved, sizeof saved);
+  return empty;
+}
+
+// A stored job cancelled without a text it is kept only with cannot stay a
+// stored job (`turns_normal` says so); a job type fixed by the
+// configuration keeps the dialog open (false, `fixed` says why).
+bool CancelWithoutText(HWND owner, FeatureModel* model, UINT fixed, UINT turns_normal) {
   if (model->HasConfigOverride("$JobType")) {
-    ShowResourceMessage(owner, MAKEINTRESOURCEW(kUserIdFixedMessage), MB_ICONWARNING);
+    ShowResourceMessage(owner, MAKEINTRESOURCEW(fixed), MB_ICONWARNING);
     return false;
   }
-  ShowResourceMessage(owner, MAKEINTRESOURCEW(kJobTurnsNormalMessage), MB_ICONWARNING);
+  ShowResourceMessage(owner, MAKEINTRESOURCEW(turns_normal), MB_ICONWARNING);
   return true;
+}
+
+// Cancel of the secure and proof dialogs: a job cancelled without a user id
+// cannot stay a stored job.
+bool CheckStoredJobUserId(HWND owner, FeatureModel* model) {
+  if (!SavedTextEmpty(model, "$StoredJobUserId")) return true;
+  return CancelWithoutText(owner, model, kUserIdFixedMessage, kJobTurnsNormalMessage);
+}
+
+// Cancel of the secure dialog with a user id: nor a secure job without its
+// PIN.
+bool CheckStoredJobPin(HWND owner, FeatureModel* model) {
+  if (SavedTextEmpty(model, "$StoredJobUserId") || !SavedTextEmpty(model, "$StoredJobPassword")) return true;
+  return CancelWithoutText(owner, model, kPinFixedMessage, kNoPinTurnsNormalMessage);
+}
+
+// Whether a secure job is held only with the dialog's PIN.
+bool PinNeeded(StoredJobKind kind) {
+  return kind == StoredJobKind::Secure && pscommon::StoredJobNeedsText("Secure", kPasswordText.keyword);
 }
 
 // The base of the three stored-job dialogs.
@@ -136,7 +198,7 @@ class StoredJobDialog : public SubDialog {
       AddControl(new StartTimeControl(window_));
     } else {
       AddControl(new StoredJobUserIdEdit(window_));
-      if (kind_ == StoredJobKind::Secure) AddControl(new StoredJobPasswordEdit(window_));
+      if (kind_ == StoredJobKind::Secure) AddControl(new StoredJobPasswordEdit(window_, PinNeeded(kind_)));
     }
     AddControl(new ComboControl({"$SpecifyDocName", 11108, 11107, control_flag::kKeepEnabled}, window_, 0));
     AddControl(new DocumentNameEdit(window_));
@@ -145,6 +207,7 @@ class StoredJobDialog : public SubDialog {
 
   INT_PTR OnCancel(MessageRecord& record) override {
     if (kind_ != StoredJobKind::Delay && !CheckStoredJobUserId(window_, model_)) return 1;
+    if (PinNeeded(kind_) && !CheckStoredJobPin(window_, model_)) return 1;
     return SubDialog::OnCancel(record);
   }
 
@@ -170,6 +233,21 @@ class DelayedPrintDialog : public StoredJobDialog {
 };
 
 }  // namespace
+
+bool StoredJobLacksItsTexts(FeatureModel* model, const char* job_type, bool unread_is_missing) {
+  const StoredJobKind kind = StoredJobKindOf(job_type);
+  if (!model || kind == StoredJobKind::None || kind == StoredJobKind::Delay) return false;
+  // A text that cannot be read is not known to be missing, unless its dialog
+  // never stood to give it one.
+  auto lacks = [model, unread_is_missing](std::string_view keyword) {
+    const WCHAR* text = nullptr;
+    if (!model->GetSelectedText(std::string(keyword).c_str(), &text)) return unread_is_missing;
+    return !text || text[0] == 0;
+  };
+  if (lacks("$StoredJobUserId")) return true;
+  const auto has = [&](const pscommon::StoredJobNeed& need) { return !lacks(need.keyword); };
+  return pscommon::MissingStoredJobText(job_type, has) != nullptr;
+}
 
 SubDialog* NewStoredJobDialog(OEMUIPSPARAM* param, StoredJobKind kind, DWORD help_topic) {
   switch (kind) {

@@ -23,6 +23,12 @@ StoredJobKind StoredJobKindOf(const char* job_type);
 WORD StoredJobTemplate(StoredJobKind kind);
 DWORD StoredJobHelpTopic(StoredJobKind kind);
 
+// Whether a secure or proof job, as its dialog's Cancel left it, lacks a
+// text it is kept only with: its user id, or a secure job's PIN. The job
+// type then goes back to a normal job. With `unread_is_missing` (the dialog
+// could not be made) a text that cannot be read counts as missing.
+bool StoredJobLacksItsTexts(FeatureModel* model, const char* job_type, bool unread_is_missing = false);
+
 // The dialogs' page objects; null when they cannot be made.
 SubDialog* NewCustomSizeDialog(OEMUIPSPARAM* param, DWORD help_topic);
 SubDialog* NewStoredJobDialog(OEMUIPSPARAM* param, StoredJobKind kind, DWORD help_topic);

@@ -2,6 +2,7 @@
 // sheet.
 #include "sheet/sheet_assembly.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -94,6 +95,8 @@ LONG_PTR AddTab(SheetContext& context, PROPSHEETPAGEW& page, WORD template_id, D
   page.pszTemplate = MAKEINTRESOURCEW(template_id);
   page.pfnDlgProc = TabPageDialogProc;
   page.lParam = reinterpret_cast<LPARAM>(page_object);
+  page.dwFlags |= PSP_USECALLBACK;
+  page.pfnCallback = FollowTabMaking;
   return context.host_sheet_function(context.host_sheet, CPSFUNC_ADD_PROPSHEETPAGEW, reinterpret_cast<LPARAM>(&page),
                                      0);
 }
@@ -172,6 +175,14 @@ LONG DestroyContext(PPROPSHEETUI_INFO info) {
   auto& uips = *reinterpret_cast<OEMUIPSPARAM*>(info->lParamInit);
   auto* context = static_cast<SheetContext*>(uips.pOEMUserData);
   if (!context) return 0;
+  // Set up, but never shown: its first tab could not be made, or the sheet
+  // around it.
+  if (context->set_up && context->kind == SheetKind::Document &&
+      std::none_of(std::begin(context->pages), std::end(context->pages),
+                   [](const DocumentTabPage* page) { return page && page->Window(); })) {
+    const DWORD error = GetLastError();
+    TellNotShown(nullptr, error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE);
+  }
   for (DocumentTabPage*& page : context->pages) {
     delete page;
     page = nullptr;
@@ -190,7 +201,18 @@ LONG HandleSheets(PPROPSHEETUI_INFO info, LPARAM lParam, IPrintCoreUI2* core, Sh
   }
   auto& uips = *reinterpret_cast<OEMUIPSPARAM*>(info->lParamInit);
   switch (info->Reason) {
-    case PROPSHEETUI_REASON_INIT: return Finish(info, SetupPropertySheets(uips.hPrinter, info, core, kind) ? 1 : 0);
+    case PROPSHEETUI_REASON_INIT: {
+      if (SetupPropertySheets(uips.hPrinter, info, core, kind)) {
+        static_cast<SheetContext*>(uips.pOEMUserData)->set_up = true;
+        return Finish(info, 1);
+      }
+      // The document sheet that cannot be set up is not shown: the user is
+      // told why, and the cause stays the last error.
+      const DWORD error = GetLastError();
+      if (kind == SheetKind::Document) TellNotShown(nullptr, error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE);
+      SetLastError(error);
+      return Finish(info, 0);
+    }
     case PROPSHEETUI_REASON_DESTROY: return Finish(info, DestroyContext(info));
     case PROPSHEETUI_REASON_SET_RESULT: {
       const auto* result = reinterpret_cast<const SETRESULT_INFO*>(lParam);

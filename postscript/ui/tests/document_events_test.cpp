@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,7 +86,16 @@ class DocumentEventsTest : public UiTest {
     printer_ = OpenPrinter();
     ASSERT_TRUE(pscommon::SetSupportJCL(printer_, 2));
     SetStorage(true);
+    SetStartTimeTaken(true);
     vplat::clear_message_boxes();
+  }
+
+  // The sample model's capabilities, with or without the start time of a
+  // delayed job.
+  void SetStartTimeTaken(bool taken) {
+    constexpr DWORD kSampleCapabilities = 0x33A70;
+    ASSERT_TRUE(pscommon::PrinterDataStore(printer_).SetSupportCapability(
+        kSampleCapabilities | (taken ? pscommon::kCapabilityDelayedPrint : 0)));
   }
 
   void SetStorage(bool installed) {
@@ -195,6 +205,10 @@ const std::u16string kStoredJobInFileRefusal =
     u"L’impression sécurisée/l’impression d’épreuves/l’impression différée n’est pas disponible lorsque l’option "
     u"de sortie PostScript est réglée sur EPS ou Archive. L’impression est annulée.";
 
+const std::u16string kNoPinRefusal =
+    u"L’impression sécurisée n’est pas disponible lorsque le mot de passe n’est pas défini. L’impression est "
+    u"annulée.";
+
 const std::u16string kNoJobControlDelayQuestion =
     u"L’impression différée n’est pas disponible lorsque l’imprimante ne prend pas en charge le contrôle des "
     u"travaux.\nLe type de travail va être changé en impression normale. Souhaitez-vous encore imprimer?";
@@ -212,6 +226,7 @@ TEST_F(DocumentEventsTest, AStoredJobThatCannotBeKeptAsksTheUserAndPrintsOnlyOnY
     bool printed;
     std::string header;  // the job's first bytes up to "%!PS"
     WORD form = 2;       // the printer's job-control form
+    const char16_t* pin = u"4711";  // the user's PIN, where the job has a user
   } cases[] = {
       {"secure, no user, No", "Secure", false, true, false, false, IDNO, kNoUserQuestion, false, ""},
       {"proof, no user, Yes", "Proof", false, true, false, false, IDYES, kNoUserQuestion, true,
@@ -240,6 +255,14 @@ TEST_F(DocumentEventsTest, AStoredJobThatCannotBeKeptAsksTheUserAndPrintsOnlyOnY
        false, "", 0},
       {"delay, no job control, Yes", "Delay", true, true, false, false, IDYES, kNoJobControlDelayQuestion, true, "",
        0},
+      // Held without its PIN, a secure job would be anybody's at the
+      // printer: refused, no question. Printed as a normal job it needs
+      // none.
+      {"secure, no PIN", "Secure", true, true, false, false, IDYES, kNoPinRefusal, false, "", 2, u""},
+      {"secure, no PIN, set by the administrator", "Secure", true, true, true, false, IDYES, kNoPinRefusal, false,
+       "", 2, u""},
+      {"secure, no PIN, no job control, Yes", "Secure", true, true, false, false, IDYES, kNoJobControlQuestion, true,
+       "", 0, u""},
       {"secure, user and storage", "Secure", true, true, false, false, IDNO, u"", true,
        kUel + "@PJL SET HOLD=STORE\r\n@PJL SET HOLDTYPE=PRIVATE\r\n@PJL SET HOLDKEY=\"4711\"\r\n"
               "@PJL SET USERNAME=\"ann\"\r\n@PJL SET JOBNAME=\"Two (pages)\"\r\n@PJL ENTER LANGUAGE=POSTSCRIPT\r\n"},
@@ -248,7 +271,7 @@ TEST_F(DocumentEventsTest, AStoredJobThatCannotBeKeptAsksTheUserAndPrintsOnlyOnY
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     // The cases without a user come first: a user's name, once set, stays.
-    SetStoredJobUser(c.user ? u"ann" : u"", c.user ? u"4711" : u"");
+    SetStoredJobUser(c.user ? u"ann" : u"", c.pin);
     SetStorage(c.storage);
     ASSERT_TRUE(pscommon::SetSupportJCL(printer_, c.form));
     if (c.configured) std::ofstream(cfg) << "[DEFAULT]\n$JobType=" << c.type << "\n";
@@ -274,6 +297,70 @@ TEST_F(DocumentEventsTest, AStoredJobThatCannotBeKeptAsksTheUserAndPrintsOnlyOnY
     if (std::string_view(c.what) == "secure, no user, Yes" && vplat::testing::HaveGhostscript())
       EXPECT_EQ(RenderPages(job, "secure_job_printed_normally"), 4);  // two collated copies of two pages
   }
+}
+
+const std::u16string kNoStartTimeQuestion =
+    u"L’impression différée n’est pas disponible lorsque l’imprimante ne prend pas en charge d’heure de début.\nLe "
+    u"type de travail va être changé en impression normale. Souhaitez-vous encore imprimer?";
+const std::u16string kNoStartTimeRefusal =
+    u"L’impression différée n’est pas disponible lorsque l’imprimante ne prend pas en charge d’heure de début. "
+    u"L’impression est annulée.";
+const std::u16string kBadStartTimeRefusal =
+    u"L’heure de début de l’impression différée n’est pas une heure de la journée (00:00 à 23:59). L’impression "
+    u"est annulée.";
+
+// An application's DEVMODE asking for a delayed job that the printer could
+// not start at a time the user chose: the printer takes no start time (the
+// user is asked whether to print it as a normal job, No by default; an
+// administrator's job type leaves no choice), or the start time is no time
+// of the day. Where the printer takes it, 07:06 is the header's start time.
+TEST_F(DocumentEventsTest, ADelayedJobWithoutATimeThePrinterTakesIsRefusedAtTheStart) {
+  const struct {
+    const char* what;
+    bool start_time_taken;
+    WORD start;
+    bool configured;
+    int answer;
+    std::u16string shown;
+    std::string header;  // empty: nothing printed
+  } cases[] = {
+      {"no start time, nobody answers", false, 7 * 256 + 6, false, 0, kNoStartTimeQuestion, ""},
+      {"no start time, Yes", false, 7 * 256 + 6, false, IDYES, kNoStartTimeQuestion,
+       kUel + "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n"},
+      {"no start time, set by the administrator", false, 7 * 256 + 6, true, IDYES, kNoStartTimeRefusal, ""},
+      {"minute 60", true, 60, false, IDYES, kBadStartTimeRefusal, ""},
+      {"23:60", true, 23 * 256 + 60, false, IDYES, kBadStartTimeRefusal, ""},
+      {"07:06", true, 7 * 256 + 6, false, IDNO, u"", "@PRTM="},
+  };
+  const auto cfg = *vplat::map_path(std::u16string(vplat::kDriverDirectory) + u"\\tamsfr.cfg");
+  ASSERT_TRUE(pscommon::SetSupportJCL(printer_, 3));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetStartTimeTaken(c.start_time_taken);
+    if (c.configured) std::ofstream(cfg) << "[DEFAULT]\n$JobType=Delay\n";
+    else std::filesystem::remove(cfg);
+    std::vector<std::uint8_t> devmode = JobDevmode("Delay");
+    pscommon::DevmodeValues values(pscommon::FindPrivateDevmode(devmode), nullptr, nullptr);
+    ASSERT_TRUE(values.Set("$StartPrintTime", KeywordValueType::Word, &c.start));
+    vplat::clear_message_boxes();
+    vplat::answer_message_boxes({c.answer});
+    const std::string job = Print(devmode);
+    if (c.shown.empty()) EXPECT_TRUE(BoxTexts().empty());
+    else EXPECT_EQ(BoxTexts(), std::vector<std::u16string>{c.shown});
+    if (c.header.empty()) {
+      EXPECT_EQ(job, "");
+      continue;
+    }
+    const std::string header = job.substr(0, job.find("%!PS"));
+    if (c.header == "@PRTM=") {
+      EXPECT_TRUE(std::regex_search(header, std::regex("@PJL SET JOBATTR=\"@PRTM=\\d{4}:\\d\\d:\\d\\d:07:06\"\r\n")))
+          << header;
+      if (vplat::testing::HaveGhostscript()) EXPECT_EQ(RenderPages(job, "delayed_job_at_07_06"), 2);
+    } else {
+      EXPECT_EQ(header, c.header);
+    }
+  }
+  std::filesystem::remove(cfg);
 }
 
 // Settings of a job that cannot be copied when the DC is made or reset are
@@ -454,7 +541,8 @@ Refused PrintRefused(const DEVMODEW* devmode, const char* failing) {
 // Every job the rendering plug-in refuses carries its reason to the
 // application: the plug-ins' words in a message box where they have them,
 // else an error whose system text says what failed; the document's end
-// fails for the same cause, and nothing is spooled.
+// fails for the same cause, and nothing is spooled. So does one the UI
+// plug-in refuses where the document starts.
 TEST_F(DocumentEventsTest, EveryJobTheRenderingPlugInRefusesCarriesItsReason) {
   enum Format : std::uint32_t { kSpeed = 0, kEps = 2, kArchive = 3 };
   const struct {
@@ -462,6 +550,7 @@ TEST_F(DocumentEventsTest, EveryJobTheRenderingPlugInRefusesCarriesItsReason) {
     const char* type;
     bool direct;             // the plug-ins' features off: the rendering plug-in alone sees the job
     const char16_t* user;    // the stored-job user of the printer's data (the plug-ins' own when direct)
+    const char16_t* pin;     // and the user's PIN
     bool storage;
     WORD form;               // the printer's job-control form
     Format format;
@@ -471,24 +560,33 @@ TEST_F(DocumentEventsTest, EveryJobTheRenderingPlugInRefusesCarriesItsReason) {
     std::string call;
     DWORD error;
   } cases[] = {
-      {"secure, no user, printed directly", "Secure", true, u"", true, 2, kSpeed, false, nullptr, kNoUserRefusal,
+      {"secure, no user, printed directly", "Secure", true, u"", u"", true, 2, kSpeed, false, nullptr, kNoUserRefusal,
        "StartPage", ERROR_ACCESS_DENIED},
-      {"secure, no storage, printed directly", "Secure", true, u"ann", false, 2, kSpeed, false, nullptr,
+      {"secure, no storage, printed directly", "Secure", true, u"ann", u"4711", false, 2, kSpeed, false, nullptr,
        kNoStorageRefusal, "StartPage", ERROR_ACCESS_DENIED},
-      {"proof, no job control, printed directly", "Proof", true, u"ann", true, 0, kSpeed, false, nullptr,
+      {"proof, no job control, printed directly", "Proof", true, u"ann", u"4711", true, 0, kSpeed, false, nullptr,
        kNoJobControlRefusal, "StartPage", ERROR_NOT_SUPPORTED},
-      {"delayed, no job control, printed directly", "Delay", true, u"ann", true, 0, kSpeed, false, nullptr,
+      {"delayed, no job control, printed directly", "Delay", true, u"ann", u"4711", true, 0, kSpeed, false, nullptr,
        kNoJobControlDelayRefusal, "StartPage", ERROR_NOT_SUPPORTED},
-      {"secure in an EPS file", "Secure", false, u"ann", true, 2, kEps, false, nullptr, kStoredJobInFileRefusal,
-       "EndPage", ERROR_NOT_SUPPORTED},
-      {"delayed in an archive", "Delay", false, u"ann", true, 2, kArchive, false, nullptr, kStoredJobInFileRefusal,
-       "EndPage", ERROR_NOT_SUPPORTED},
-      {"a secure job the administrator sets, in an EPS file", "Normal", false, u"ann", true, 2, kEps, true, nullptr,
+      {"secure in an EPS file", "Secure", false, u"ann", u"4711", true, 2, kEps, false, nullptr,
        kStoredJobInFileRefusal, "EndPage", ERROR_NOT_SUPPORTED},
-      {"a secure job the administrator sets, printed directly without a user", "Normal", true, u"", true, 2, kSpeed,
-       true, nullptr, kNoUserRefusal, "CreateDC", ERROR_ACCESS_DENIED},
+      {"delayed in an archive", "Delay", false, u"ann", u"4711", true, 2, kArchive, false, nullptr,
+       kStoredJobInFileRefusal, "EndPage", ERROR_NOT_SUPPORTED},
+      {"a secure job the administrator sets, in an EPS file", "Normal", false, u"ann", u"4711", true, 2, kEps, true,
+       nullptr, kStoredJobInFileRefusal, "EndPage", ERROR_NOT_SUPPORTED},
+      {"a secure job the administrator sets, printed directly without a user", "Normal", true, u"", u"", true, 2,
+       kSpeed, true, nullptr, kNoUserRefusal, "CreateDC", ERROR_ACCESS_DENIED},
+      // Held without its PIN, a secure job would be anybody's at the
+      // printer: the rendering plug-in refuses it, and where the UI plug-in
+      // sees the job, the document's start already has.
+      {"secure, no PIN, printed directly", "Secure", true, u"ann", u"", true, 2, kSpeed, false, nullptr, kNoPinRefusal,
+       "StartPage", ERROR_ACCESS_DENIED},
+      {"a secure job the administrator sets, printed directly without a PIN", "Normal", true, u"ann", u"", true, 2,
+       kSpeed, true, nullptr, kNoPinRefusal, "StartPage", ERROR_ACCESS_DENIED},
+      {"secure, no PIN", "Secure", false, u"ann", u"", true, 2, kSpeed, false, nullptr, kNoPinRefusal, "StartDoc",
+       ERROR_ACCESS_DENIED},
       // No words of the plug-ins for these: the error says it.
-      {"the printer's data cannot be read for the job header", "Normal", false, u"ann", true, 2, kSpeed, false,
+      {"the printer's data cannot be read for the job header", "Normal", false, u"ann", u"4711", true, 2, kSpeed, false,
        "GetPrinterDataW", u"", "EndPage", ERROR_BADDB},
   };
   const auto cfg = *vplat::map_path(std::u16string(vplat::kDriverDirectory) + u"\\tamsfr.cfg");
@@ -498,6 +596,8 @@ TEST_F(DocumentEventsTest, EveryJobTheRenderingPlugInRefusesCarriesItsReason) {
     ASSERT_TRUE(c.direct ? store.DisablePSFeature(0) : store.EnablePSFeature(0));
     ASSERT_TRUE(store.SetSecurePrintUserName(c.user, PrinterDataSource::User));
     ASSERT_TRUE(store.SetSecurePrintUserName(c.user, PrinterDataSource::PrinterData));
+    ASSERT_TRUE(store.SetSecurePrintPin(c.pin, PrinterDataSource::User));
+    ASSERT_TRUE(store.SetSecurePrintPin(c.pin, PrinterDataSource::PrinterData));
     SetStorage(c.storage);
     ASSERT_TRUE(pscommon::SetSupportJCL(printer_, c.form));
     if (c.configured) std::ofstream(cfg) << "[DEFAULT]\n$JobType=Secure\n";
@@ -516,7 +616,7 @@ TEST_F(DocumentEventsTest, EveryJobTheRenderingPlugInRefusesCarriesItsReason) {
     const Refused refused = PrintRefused(pub, c.failing);
     EXPECT_EQ(refused.call, c.call);
     EXPECT_EQ(refused.error, c.error);
-    if (c.call != "CreateDC") EXPECT_EQ(refused.end_doc, c.error);
+    if (c.call != "CreateDC" && c.call != "StartDoc") EXPECT_EQ(refused.end_doc, c.error);
     EXPECT_EQ(BoxTexts(), c.box.empty() ? std::vector<std::u16string>{} : std::vector<std::u16string>{c.box});
     WCHAR text[256] = {};
     EXPECT_GT(FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, refused.error, 0,

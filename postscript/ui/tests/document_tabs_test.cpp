@@ -1,13 +1,17 @@
 // The document sheet's three tabs, opened as an application opens the
 // sheet and driven as a user: what they show, and the choices made on them
-// in the job that the rendering plug-in writes and Ghostscript renders.
+// in the job that the rendering plug-in writes and Ghostscript renders. The
+// closed lists of both sheets and their dialogs, opened from the printers
+// folder, show their entries whole.
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 
+#include "closed_lists.h"
 #include "ps_host.h"
 #include "ps_render.h"
 #include "pscommon/devmode/devmode_values.h"
@@ -85,6 +89,13 @@ class DocumentTabsTest : public SheetTest {
     ASSERT_EQ(SetPrinterDataW(printer, w(u"FeatureKeywordSize"), REG_DWORD, reinterpret_cast<LPBYTE>(&size),
                               sizeof size),
               static_cast<DWORD>(ERROR_SUCCESS));
+  }
+
+  // The sample model's capabilities, with or without the start time.
+  void SetStartTimeTaken(bool taken) {
+    constexpr DWORD kSampleCapabilities = 0x33A70;
+    ASSERT_TRUE(pscommon::PrinterDataStore(OpenPrinter()).SetSupportCapability(
+        kSampleCapabilities | (taken ? pscommon::kCapabilityDelayedPrint : 0)));
   }
 
   // The test's two pages printed with the DEVMODE the sheet wrote.
@@ -335,13 +346,15 @@ Step ChooseOpening(int id, const char16_t* option, const vplat::ui::ModalScript&
   };
 }
 
-// A printer with its hard disk installed, where jobs may be stored.
+// A printer with its hard disk installed, where jobs may be stored, that
+// takes a delayed job's start time.
 class StoredJobTest : public DocumentTabsTest {
  protected:
   void SetUp() override {
     DocumentTabsTest::SetUp();
     using namespace std::string_literals;
     InstallOptions("Option2\0True\0\n\0"s);
+    SetStartTimeTaken(true);
     vplat::clear_message_boxes();
   }
 };
@@ -429,6 +442,89 @@ TEST_F(StoredJobTest, CancellingASecureJobWithoutAUserIdMakesItANormalJob) {
   EXPECT_EQ(job.substr(0, job.find("%!PS")).find("HOLD"), std::string::npos);
 }
 
+// A secure job is kept only with its PIN. OK in its dialog with the PIN
+// empty is refused in the words that refuse an empty user id, and the
+// dialog stays open until a PIN is typed; Cancel with the user's id kept but
+// no PIN makes the job a normal one again and says so, or, where the
+// administrator fixed the job type, says why the dialog stays open. What the
+// sheet keeps is what prints: held under the PIN, or not held at all.
+TEST_F(StoredJobTest, ASecureJobIsKeptOnlyWithItsPin) {
+  const std::u16string no_pin_turns_normal =
+      u"L'impression sécurisée n'est pas disponible car le mot de passe n'est pas spécifié.\nLe type de travail va "
+      u"être changé en impression normale. ";
+  const struct {
+    const char* what;
+    bool configured;  // the administrator's configuration fixes the job type Secure
+    int pressed;      // with the PIN empty: 10000 OK, 10001 Cancel
+    std::u16string said;
+    bool stays_open;  // then the PIN is typed and OK pressed
+    std::u16string shown;  // the job type the tab shows at the end
+  } cases[] = {
+      {"ok_without_pin", false, 10000,
+       u"Impression sécurisée/Impression d’épreuves ne peut être paramétré parce qu’une chaîne de caractères n’est "
+       u"pas n’est pas réglée en [Password]. \nRéglez une chaîne de caractères dans une plage de 1 à 12 octet ",
+       true, u"Secure Print"},
+      {"cancel_without_pin", false, 10001, no_pin_turns_normal, false, u"Normal"},
+      {"cancel_without_pin_fixed", true, 10001,
+       u"L'impression sécurisée n'est pas disponible car le mot de passe n'est pas spécifié.", true, u"Secure Print"},
+  };
+  const auto cfg = *vplat::map_path(std::u16string(vplat::kDriverDirectory) + u"\\tamsfr.cfg");
+  const pscommon::PrinterDataStore store(OpenPrinter());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The printer keeps the user's id from an earlier job, and no PIN.
+    ASSERT_TRUE(store.SetSecurePrintUserName(u"ann", pscommon::PrinterDataSource::User));
+    ASSERT_TRUE(store.SetSecurePrintPin(u"", pscommon::PrinterDataSource::User));
+    if (c.configured) std::ofstream(cfg) << "[DEFAULT]\n$JobType=Secure\n";
+    else std::filesystem::remove(cfg);
+    vplat::clear_message_boxes();
+    int pressed = 0;
+    const std::string notice = std::string(c.what) + "_notice.png";
+    const vplat::ui::ModalScript in_dialog = [&](HWND d) {
+      if (vplat::ui::dialog_template_id(d) == 0) SavePicture(notice.c_str())(d);
+      if (vplat::ui::dialog_template_id(d) != 11100 || pressed != 0) return false;
+      pressed = c.pressed;
+      vplat::ui::click(GetDlgItem(d, c.pressed));
+      if (!c.stays_open) return true;
+      SavePicture((std::string(c.what) + "_dialog.png").c_str())(d);
+      vplat::ui::type(GetDlgItem(d, 11106), u"4321");
+      vplat::ui::click(GetDlgItem(d, 10000));
+      return true;
+    };
+    std::u16string shown;
+    // The job type the administrator fixed is chosen already: its settings
+    // open from their button.
+    const Step open = c.configured ? Step([&](HWND frame) {
+      vplat::ui::ScopedModalScript script(in_dialog);
+      vplat::ui::click(GetDlgItem(current_page(frame), 10903));
+      vplat::ui::pump();
+    })
+                                   : ChooseOpening(10902, u"Secure Print", in_dialog);
+    EXPECT_EQ(CPSUI_OK, Document({
+                            choose_tab(u"Papier/sortie"),
+                            open,
+                            [&](HWND frame) { shown = ItemText(current_page(frame), 10902); },
+                            click_button(u"OK"),
+                        }));
+    EXPECT_EQ(pressed, c.pressed);
+    EXPECT_EQ(shown, c.shown);
+    const auto boxes = vplat::message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, c.said);
+    const std::string job = PrintWithSheetSettings();
+    const std::string header = job.substr(0, job.find("%!PS"));
+    if (c.stays_open) {
+      EXPECT_NE(header.find("@PJL SET HOLD=STORE\r\n@PJL SET HOLDTYPE=PRIVATE\r\n@PJL SET HOLDKEY=\""),
+                std::string::npos)
+          << header;
+      EXPECT_EQ(header.find("4321"), std::string::npos);
+    } else {
+      EXPECT_EQ(header.find("HOLD"), std::string::npos) << header;
+    }
+  }
+  std::filesystem::remove(cfg);
+}
+
 std::vector<std::u16string> ListTexts(HWND combo) {
   std::vector<std::u16string> out;
   const int count = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0));
@@ -438,6 +534,56 @@ std::vector<std::u16string> ListTexts(HWND combo) {
     out.push_back(text);
   }
   return out;
+}
+
+// Delayed Print is offered only where the printer takes a start time: the
+// sample model's printer lists Normal, Secure Print and Proof Print. With
+// the start time, Delayed Print opens its dialog with the time picker, and
+// 07:06 chosen there is the start time in the printed job's header. That
+// delayed job's DEVMODE, opened once the printer takes no start time, shows
+// a normal job and is kept as one: nothing is held.
+TEST_F(StoredJobTest, DelayedPrintIsOfferedOnlyWhereThePrinterTakesAStartTime) {
+  for (const bool taken : {true, false}) {
+    SCOPED_TRACE(taken ? "with a start time" : "without");
+    SetStartTimeTaken(taken);
+    std::vector<std::u16string> offered;
+    std::u16string shown;
+    bool picker_shown = false;
+    std::vector<Step> steps = {choose_tab(u"Papier/sortie"), [&](HWND frame) {
+                                 offered = ListTexts(GetDlgItem(current_page(frame), 10902));
+                                 shown = ItemText(current_page(frame), 10902);
+                               }};
+    if (taken) {
+      steps.push_back(ChooseOpening(10902, u"Delayed Print", [&](HWND d) {
+        if (vplat::ui::dialog_template_id(d) != 11102) return false;
+        const HWND picker = GetDlgItem(d, 11112);
+        picker_shown = IsWindowVisible(picker) && IsWindowEnabled(picker);
+        vplat::ui::type(picker, u"0706");
+        SavePicture("delayed_print_dialog_07_06.png")(d);
+        vplat::ui::click(GetDlgItem(d, 10000));
+        return true;
+      }));
+    }
+    steps.push_back(click_button(u"OK"));
+    // The second sheet opens on the delayed job's DEVMODE.
+    const std::vector<BYTE> delayed = devmode_;
+    EXPECT_EQ(CPSUI_OK, Document(steps, taken ? nullptr : &delayed));
+    std::vector<std::u16string> expected = {u"Normal", u"Secure Print", u"Proof Print"};
+    if (taken) expected.push_back(u"Delayed Print");
+    EXPECT_EQ(offered, expected);
+    EXPECT_EQ(shown, u"Normal");
+    EXPECT_EQ(picker_shown, taken);
+    EXPECT_TRUE(vplat::message_boxes().empty());
+    const std::string job = PrintWithSheetSettings();
+    const std::string header = job.substr(0, job.find("%!PS"));
+    if (!taken) {
+      EXPECT_EQ(header, "\x1b%-12345X@PJL ENTER LANGUAGE=POSTSCRIPT\r\n");
+      continue;
+    }
+    EXPECT_TRUE(std::regex_search(header, std::regex("@PJL SET JOBATTR=\"@PRTM=\\d{4}:\\d\\d:\\d\\d:07:06\"\r\n")))
+        << header;
+    if (vplat::testing::HaveGhostscript()) EXPECT_GT(RenderFirstPage(PostScriptPart(job), "delayed_job_07_06").first, 0);
+  }
 }
 
 // A printer with a finisher, which staples and punches.
@@ -491,6 +637,136 @@ TEST_F(FinisherTest, TheMixedSizeDialogOffersOnlyMixedFinishingWhileItIsOpen) {
   ASSERT_NE(plugin_context, nullptr);
   ASSERT_FALSE(active.empty());
   EXPECT_EQ(active.back(), plugin_context);
+}
+
+// A printer with every unit installed (the paper trays, the hard disk, the
+// duplex unit, the finisher with its 2/4-hole punch), so that each list of
+// the sheets offers all it can.
+class EveryUnitTest : public DocumentTabsTest {
+ protected:
+  void SetUp() override {
+    DocumentTabsTest::SetUp();
+    using namespace std::string_literals;
+    InstallOptions(
+        "Option1\0003TrayModule\0\nOption2\0True\0\nOption3\0True\0\nOROutputOptions\0Finisher2and4Holes\0\n\0"s);
+    // Delayed Print, with its time picker, is offered where a start time is taken.
+    SetStartTimeTaken(true);
+    vplat::clear_message_boxes();
+  }
+
+  // Looks at the closed lists of a page or dialog the first time it shows
+  // (a page by its tab, a dialog by its template): each entry shown whole in
+  // its box. The window is kept as a picture as it shows and with each list
+  // showing its longest entry, and each box that cuts an entry with that
+  // entry in it.
+  void Look(HWND window, HWND picture_of, const std::string& name) {
+    if (!looked_.insert(name).second) return;
+    const std::filesystem::path pictures = std::filesystem::path(TAMSUI_TEST_PICTURES) / "closed_lists";
+    std::filesystem::create_directories(pictures);
+    std::string error;
+    EXPECT_TRUE(vplat::ui::save_png(picture_of, pictures / (name + ".png"), &error)) << error;
+    std::set<int> cutting;
+    std::map<HWND, std::u16string> longest;
+    const auto look = [&](HWND combo, const std::u16string& entry, bool cut) {
+      if (entry.size() > longest[combo].size()) longest[combo] = entry;
+      const int list = GetDlgCtrlID(combo);
+      if (!cut || !cutting.insert(list).second) return;
+      std::string why;
+      EXPECT_TRUE(vplat::ui::save_png(combo, pictures / (name + "_" + std::to_string(list) + "_cut.png"), &why))
+          << why;
+    };
+    for (const std::string& cut : vplat::testing::cut_entries(window, look)) ADD_FAILURE() << name << ": " << cut;
+    if (longest.empty()) return;
+    std::map<HWND, LRESULT> chosen;
+    for (const auto& [combo, entry] : longest) {
+      chosen[combo] = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+      const LRESULT at =
+          SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(entry.c_str()));
+      SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
+    }
+    EXPECT_TRUE(vplat::ui::save_png(picture_of, pictures / (name + "_longest.png"), &error)) << error;
+    for (const auto& [combo, at] : chosen) SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
+  }
+
+  // Each tab of a sheet looked at.
+  Step EveryTab(const std::string& sheet) {
+    return [this, sheet](HWND frame) {
+      for (const std::u16string& title : tab_titles(frame)) {
+        choose_tab(title.c_str())(frame);
+        std::string name = sheet + "_";
+        for (const char c : vplat::to_utf8(title)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        Look(current_page(frame), frame, name);
+      }
+    };
+  }
+
+  // `open` run on the tab `title`, looking at the dialog `id` it opens, then
+  // leaving it with its Cancel button.
+  Step LookInto(const char16_t* title, int id, Step open) {
+    return [=, this](HWND frame) {
+      choose_tab(title)(frame);
+      bool opened = false;
+      vplat::ui::ScopedModalScript script([&](HWND d) {
+        if (vplat::ui::dialog_template_id(d) != id || opened) return false;
+        opened = true;
+        Look(d, d, std::to_string(id));
+        vplat::ui::click(GetDlgItem(d, 10001));
+        return true;
+      });
+      open(frame);
+      vplat::ui::pump();
+      EXPECT_TRUE(opened) << "the dialog " << id << " did not open";
+    };
+  }
+
+  std::set<std::string> looked_;
+};
+
+// Every closed list of the PostScript sheets, on every page of Printing
+// Preferences and of the printer's properties, for a printer that sends a
+// job owner and one that keeps job accounts, and in every dialog their
+// lists and buttons open, shows each of its entries whole.
+TEST_F(EveryUnitTest, NoClosedListOfTheSheetsCutsAnEntry) {
+  const std::u16string printer = kPrinter;
+  {
+    vplat::testing::SheetSteps steps({
+        EveryTab("preferences"),
+        LookInto(u"Papier/sortie", 11100, ChooseIn(10902, u"Secure Print")),
+        LookInto(u"Papier/sortie", 11102, ChooseIn(10902, u"Delayed Print")),
+        LookInto(u"Papier/sortie", 11200, ChooseIn(10915, u"Single (mixed sizes)")),
+        // A proof is one of several copies.
+        choose_tab(u"Paramètres détaillés"),
+        [](HWND frame) {
+          HWND page = current_page(frame);
+          HWND number = GetDlgItem(page, 1004);
+          EXPECT_TRUE(vplat::testing::choose_tree_item(page, "Copies: ") && vplat::ui::click(number));
+          SendMessageW(number, EM_SETSEL, 0, -1);
+          EXPECT_TRUE(vplat::ui::type(number, u"2") && vplat::ui::press(VK_TAB));
+        },
+        LookInto(u"Papier/sortie", 11101, ChooseIn(10902, u"Proof Print")),
+        click_button(u"Cancel"),
+    });
+    EXPECT_EQ(CPSUI_CANCEL, vplat::open_printing_preferences(nullptr, printer));
+  }
+  const pscommon::PrinterDataStore store(OpenPrinter());
+  constexpr DWORD kOwner = pscommon::kCapabilityJobOwner | pscommon::kCapabilityOwnerPassword;
+  for (const DWORD capabilities : {kOwner, kOwner | pscommon::kCapabilityJobAccountRecord}) {
+    ASSERT_TRUE(store.SetSupportCapability(capabilities | pscommon::kCapabilityStoredJobs));
+    std::vector<Step> steps = {EveryTab((capabilities & pscommon::kCapabilityJobAccountRecord) ? "accounts" : "owner")};
+    // The page keeps its button of the accounts' details hidden: its
+    // command opens their dialog.
+    if (capabilities & pscommon::kCapabilityJobAccountRecord)
+      steps.push_back(LookInto(u"Configuration", 10200, [](HWND frame) {
+        HWND page = current_page(frame);
+        SendMessageW(page, WM_COMMAND, MAKEWPARAM(10104, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, 10104)));
+      }));
+    steps.push_back(click_button(u"Cancel"));
+    vplat::testing::SheetSteps script(std::move(steps));
+    PrinterPropertiesW(nullptr, OpenPrinter());
+  }
+  for (const char* name : {"preferences_Papier_sortie", "preferences_Graphique", "preferences_Disposition", "11100",
+                           "11101", "11102", "11200", "owner_Configuration", "accounts_Configuration", "10200"})
+    EXPECT_TRUE(looked_.count(name)) << name;
 }
 
 // The printer reached on the loopback address, where an SNMP agent plays

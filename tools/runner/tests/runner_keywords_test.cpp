@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "ps_host.h"
+#include "ps_render.h"
 #include "pscommon/devmode/devmode_values.h"
 #include "pscommon/devmode/private_devmode.h"
 #include "pshost/core/settings.h"
@@ -38,6 +39,50 @@ class RunnerKeywordsTest : public runner_test::RunnerFixture {
   // Turns the printer's job control off in the machine, as its
   // administrator may.
   void TurnJobControlOff() { SetPrinterDword(u"OEMSupportJCL", 0); }
+
+  // Gives the printer the start time of a delayed job, which the sample
+  // model's printer does not take (its capabilities 0x33A70 lack 0x80),
+  // installing it first where the machine has none yet.
+  void TakeStartTime() {
+    std::string error;
+    const auto package = runner::read_package(options_.package, error);
+    ASSERT_TRUE(package) << error;
+    ASSERT_TRUE(vplat::open_machine(options_.machine, &error)) << error;
+    ASSERT_TRUE(runner::install_package(*package, error)) << error;
+    std::u16string name = u"Orvo 7400 PS";
+    PRINTER_DEFAULTSW administer{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &printer, &administer));
+    EXPECT_TRUE(pscommon::PrinterDataStore(printer).SetSupportCapability(0x33A70 | pscommon::kCapabilityDelayedPrint));
+    ClosePrinter(printer);
+    vplat::close_machine();
+  }
+
+  // The printer's DEVMODE as an application gets it, with its stored job
+  // made delayed, starting at `start`, written to a file for --devmode.
+  std::filesystem::path DelayedDevmode(WORD start) { return StoredJobDevmode("Delay", &start); }
+
+  // The same with a stored job of `type`, starting at `start` where given.
+  std::filesystem::path StoredJobDevmode(const char* type, const WORD* start = nullptr) {
+    EXPECT_TRUE(vplat::open_machine(options_.machine));
+    std::u16string name = u"Orvo 7400 PS";
+    PRINTER_DEFAULTSW use{nullptr, nullptr, PRINTER_ACCESS_USE};
+    HANDLE printer = nullptr;
+    EXPECT_TRUE(OpenPrinterW(name.data(), &printer, &use));
+    const LONG size = DocumentPropertiesW(nullptr, printer, name.data(), nullptr, nullptr, 0);
+    std::vector<std::uint8_t> devmode(static_cast<std::size_t>(std::max<LONG>(size, 0)));
+    EXPECT_EQ(IDOK, DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(devmode.data()),
+                                        nullptr, DM_OUT_BUFFER));
+    ClosePrinter(printer);
+    vplat::close_machine();
+    pscommon::DevmodeValues values(pscommon::FindPrivateDevmode(devmode), nullptr, nullptr);
+    EXPECT_TRUE(values.Set("$JobType", pscommon::KeywordValueType::Text, type));
+    if (start) EXPECT_TRUE(values.Set("$StartPrintTime", pscommon::KeywordValueType::Word, start));
+    const fs::path file = dir_ / (type + (start ? "_" + std::to_string(*start) : std::string()) + ".devmode");
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(devmode.data()), static_cast<std::streamsize>(devmode.size()));
+    return file;
+  }
 
   // A DWORD of the printer's data in the machine, as its administrator
   // sets it.
@@ -80,9 +125,13 @@ TEST_F(RunnerKeywordsTest, AKeywordOrOptionTheDriverDoesNotHaveIsRefused) {
       {{"Option2=Maybe"}, "Option2: must be one of True, False"},
       {{"$SpecifyDocName=Always"}, "$SpecifyDocName: must be one of Auto, Input"},
       {{"$JobType=Hidden"}, "$JobType: the driver takes no option \"Hidden\""},
-      {{"$StartPrintTime=70000"}, "$StartPrintTime: must be a number from 0 to 65535"},
+      {{"$StartPrintTime=70000"},
+       "$StartPrintTime: must be a start time, the hour x 256 + the minute: from 0 (00:00) to 5947 (23:59), the "
+       "minute at most 59 (07:06 is 1798)"},
       {{"$DisableFrameNup=2"}, "$DisableFrameNup: must be true or false"},
-      {{"$DocumentName=" + std::string(50, 'x')}, "$DocumentName: at most 24 characters"},
+      {{"$DocumentName=" + std::string(50, 'x')},
+       "$DocumentName: is too long (the driver's sheet takes at most 12 characters: digits, letters, blanks and "
+       "signs but the double quote, accented letters)"},
       {{"$ColorDensity=3"}, "$ColorDensity: is kept by the printer's sheet, not in the DEVMODE"},
       {{"$MailNotify=Yes"}, "$MailNotify: must be one of False, True"},
       {{"KVStaple=SaddleStaple", "OROutputOptions=None"}, "KVStaple: SaddleStaple cannot stand with OROutputOptions None"},
@@ -193,11 +242,11 @@ TEST_F(RunnerKeywordsTest, ASecureJobFromTheCommandLineCarriesItsHoldLines) {
   EXPECT_EQ("\x1B%-12345X@PJL ENTER LANGUAGE=POSTSCRIPT\r\n", Header());
 }
 
-// A stored job the printer cannot keep, without its storage device or
-// without a user, is never printed as an open one: the plug-in's question
-// whether to print it as a normal job takes its default answer, No, as
-// nobody is there to answer it; the job fails with what the driver asked,
-// nothing is written and no job stays in the spool.
+// A stored job the printer cannot keep, without its storage device, is
+// never printed as an open one: the plug-in's question whether to print it
+// as a normal job takes its default answer, No, as nobody is there to
+// answer it; the job fails with what the driver asked, nothing is written
+// and no job stays in the spool.
 TEST_F(RunnerKeywordsTest, AStoredJobThePrinterCannotKeepFailsWithTheDriversQuestion) {
   std::ofstream(dir_ / "pin") << "4711\n";
   const std::string pin = "$StoredJobPassword=@" + (dir_ / "pin").string();
@@ -210,11 +259,6 @@ TEST_F(RunnerKeywordsTest, AStoredJobThePrinterCannotKeepFailsWithTheDriversQues
        "the driver asked \"L'impression sécurisée/impr. de contrôle n'est pas disponible lorsque le "
        "périphérique de stockage est configuré sur non disponible. Souhaitez-vous encore imprimer?\" and took "
        "its default answer, No"},
-      {"no user", {"$JobType=Secure", pin, "Option2=True"},
-       "the driver asked \"Secure Print/Proof Print is unavailable as User ID is not specified. Job Type will be "
-       "changed to Normal Print. Do you still want to print?\" and took its default answer, No"},
-      {"a proof, no user", {"$JobType=Proof", "Option2=True"},
-       "Job Type will be changed to Normal Print. Do you still want to print?\" and took its default answer, No"},
   };
   int machine = 0;
   for (const auto& c : cases) {
@@ -298,10 +342,10 @@ TEST_F(RunnerKeywordsTest, AChoiceThePluginsSheetRefusesIsRefused) {
     std::vector<std::string> settings;
     const char* message;
   } cases[] = {
-      {{"$JobType=Proof", "copies=1", "Option2=True"},
+      {{"$JobType=Proof", "$StoredJobUserId=ann", "copies=1", "Option2=True"},
        "setting $JobType: Proof cannot stand with copies 1 (L’impression d’épreuves n’est pas disponible lorsque "
        "le nombre de copies sélectionné est équivalent à une copie.)"},
-      {{"$JobType=Proof", "collate=false", "Option2=True"},
+      {{"$JobType=Proof", "$StoredJobUserId=ann", "collate=false", "Option2=True"},
        "setting $JobType: Proof cannot stand with collate false (L’impression d’épreuves n’est pas disponible "
        "lorsque l’option Assemblage n’est pas sélectionnée.)"},
       // A binding on the short edge with long-edge duplex.
@@ -396,7 +440,7 @@ TEST_F(RunnerKeywordsTest, AStoredJobWhoseOutputCannotHoldItIsNeverPrinted) {
        "setting $JobType: Secure cannot stand with %OutputFormat EPS" + no_header},
       {"proof, archive", {"%OutputFormat=Archive", "$JobType=Proof"}, true, false, 2,
        "setting $JobType: Proof cannot stand with %OutputFormat Archive" + no_header},
-      {"delayed, EPS", {"$JobType=Delay", "$StartPrintTime=1200", "%OutputFormat=EPS"}, true, false, 2,
+      {"delayed, EPS", {"$JobType=Delay", "$StartPrintTime=3072", "%OutputFormat=EPS"}, true, false, 2,
        "setting $JobType: Delay cannot stand with %OutputFormat EPS" + no_header},
       {"configured secure, EPS", {"%OutputFormat=EPS"}, true, true, 1,
        "page 1: ending it failed: the driver said \"" + stored_in_file + "\" (error 50)\n"},
@@ -413,6 +457,9 @@ TEST_F(RunnerKeywordsTest, AStoredJobWhoseOutputCannotHoldItIsNeverPrinted) {
     options_.machine = dir_ / ("machine" + std::to_string(++machine));
     options_.package = c.configured ? dir_ / "configured.json" : fs::path(VORL_PS_PACKAGE);
     options_.settings = stored;
+    // A delayed job needs a printer that takes its start time.
+    if (std::find(c.settings.begin(), c.settings.end(), "$JobType=Delay") != c.settings.end()) TakeStartTime();
+    if (HasFatalFailure()) return;
     if (!c.job_control) {
       ASSERT_EQ(0, run()) << err_.str();
       vplat::close_machine();
@@ -497,10 +544,6 @@ TEST_F(RunnerKeywordsTest, EveryJobTheRenderingPlugInRefusesSaysWhy) {
     const char* failing;       // a spooler call failing with ERROR_DISK_FULL
     std::string said;          // after "vorl-print: "
   } cases[] = {
-      {"secure, no user, printed directly", {"$JobType=Secure", "Option2=True"}, true, false, nullptr,
-       "page 1: starting it failed: the driver said \"L\u2019impression s\u00e9curis\u00e9e/l\u2019impression "
-       "d\u2019\u00e9preuves n\u2019est pas disponible lorsque l\u2019identifiant utilisateur n\u2019est pas "
-       "d\u00e9fini. L\u2019impression est annul\u00e9e.\" (error 5)\n"},
       {"delayed, no job control, printed directly", {"$JobType=Delay", "Option2=True"}, true, true, nullptr,
        "page 1: starting it failed: the driver said \"L\u2019impression diff\u00e9r\u00e9e n\u2019est pas "
        "disponible lorsque l\u2019imprimante ne prend pas en charge le contr\u00f4le des travaux. L\u2019impression "
@@ -517,6 +560,8 @@ TEST_F(RunnerKeywordsTest, EveryJobTheRenderingPlugInRefusesSaysWhy) {
     fs::remove(options_.output);
     if (c.direct) SetPrinterDword(u"OEMDisablePSFeatures", 1);
     if (c.no_job_control) TurnJobControlOff();
+    // A delayed job needs a printer that takes its start time.
+    if (std::find(c.settings.begin(), c.settings.end(), "$JobType=Delay") != c.settings.end()) TakeStartTime();
     if (HasFatalFailure()) return;
     options_.settings = c.settings;
     {
@@ -529,6 +574,229 @@ TEST_F(RunnerKeywordsTest, EveryJobTheRenderingPlugInRefusesSaysWhy) {
     EXPECT_TRUE(vplat::spool_jobs(u"Orvo 7400 PS").empty());
     vplat::close_machine();
   }
+}
+
+// A stored job's user, PIN and document name are taken by the rules of the
+// sheet's edit boxes that take them, with the model's own merged in, and a
+// start time must be a time of the day (hour x 256 + minute). What the sheet
+// refuses is refused naming the setting and its rule, before anything is
+// kept for the printer's user: the next secure job is still the first
+// one's, and the longest texts the sheet takes reach the job header whole.
+TEST_F(RunnerKeywordsTest, AStoredJobTextOrTimeTheSheetRefusesIsRefusedNamingItsRule) {
+  const auto pin_file = [this](const std::string& name, const std::string& pin) {
+    std::ofstream(dir_ / name) << pin << "\n";
+    return "$StoredJobPassword=@" + (dir_ / name).string();
+  };
+  options_.settings = {"$JobType=Secure", "$StoredJobUserId=ann", pin_file("pin", "4711"), "Option2=True"};
+  ASSERT_EQ(0, run()) << err_.str();
+  const std::string first = Header();
+  ASSERT_NE(std::string::npos, first.find("@PJL SET USERNAME=\"ann\"\r\n")) << first;
+  fs::remove(options_.output);
+  const std::string user_rule =
+      " (the driver's sheet takes 1 to 8 characters: digits, letters, blanks and signs but the double quote, "
+      "accented letters, not blanks alone)";
+  const std::string pin_rule = " (the driver's sheet takes at most 12 digits)";
+  const std::string name_rule =
+      " (the driver's sheet takes at most 12 characters: digits, letters, blanks and signs but the double quote, "
+      "accented letters)";
+  const std::string time_rule =
+      "must be a start time, the hour x 256 + the minute: from 0 (00:00) to 5947 (23:59), the minute at most 59 "
+      "(07:06 is 1798)";
+  const struct {
+    std::string setting;
+    std::string said;  // after "vorl-print: setting "
+  } cases[] = {
+      {"$StoredJobUserId=" + std::string(36, 'u'), "$StoredJobUserId: is too long" + user_rule},
+      {"$StoredJobUserId=abcdefghi", "$StoredJobUserId: is too long" + user_rule},
+      {"$StoredJobUserId= ", "$StoredJobUserId: must not be blanks alone" + user_rule},
+      // Never rewritten into another name (a'b).
+      {"$StoredJobUserId=a\"b", "$StoredJobUserId: holds a character the driver does not take" + user_rule},
+      {"$StoredJobUserId=", "$StoredJobUserId: must not be empty" + user_rule},
+      {pin_file("letters", "abcd"), "$StoredJobPassword: holds a character the driver does not take" + pin_rule},
+      {pin_file("long", std::string(30, '7')), "$StoredJobPassword: is too long" + pin_rule},
+      // The sheet keeps no secure job without its PIN.
+      {pin_file("empty", ""), "$StoredJobPassword: must not be empty: a Secure job is held only with it"},
+      {"$DocumentName=" + std::string(13, 'd'), "$DocumentName: is too long" + name_rule},
+      {"$DocumentName=" + std::string(24, 'd'), "$DocumentName: is too long" + name_rule},
+      {"$DocumentName=a\"b", "$DocumentName: holds a character the driver does not take" + name_rule},
+      {"$StartPrintTime=60", "$StartPrintTime: " + time_rule},      // 00:60
+      {"$StartPrintTime=4200", "$StartPrintTime: " + time_rule},    // 16:104
+      {"$StartPrintTime=5948", "$StartPrintTime: " + time_rule},    // 23:60
+      {"$StartPrintTime=6144", "$StartPrintTime: " + time_rule},    // 24:00
+      {"$StartPrintTime=65535", "$StartPrintTime: " + time_rule},   // 255:255
+      {"$StartPrintTime=-1", "$StartPrintTime: " + time_rule},
+      {"$StartPrintTime=noon", "$StartPrintTime: " + time_rule},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    // The user's texts beside the refused one are not kept either.
+    options_.settings = {"$JobType=Secure", "$MailAddress=bob@example.org", "$StoredJobUserId=bob", c.setting};
+    EXPECT_EQ(2, run());
+    EXPECT_EQ("vorl-print: setting " + c.said + "\n", err_.str());
+    EXPECT_EQ(std::string::npos, err_.str().find("abcd"));
+    EXPECT_FALSE(fs::exists(options_.output));
+    EXPECT_TRUE(vplat::spool_jobs(u"Orvo 7400 PS").empty());
+    vplat::close_machine();
+  }
+  options_.settings = {"$JobType=Secure"};
+  ASSERT_EQ(0, run()) << err_.str();
+  EXPECT_EQ(first, Header());
+  vplat::close_machine();
+  // Nor is the mail address given beside them anywhere in the machine.
+  const std::string mail = "bob@example.org";
+  std::string wide_mail;
+  for (const char c : mail) wide_mail += std::string{c, '\0'};
+  for (const auto& e : fs::recursive_directory_iterator(options_.machine)) {
+    if (!e.is_regular_file()) continue;
+    const std::string bytes = file_bytes(e.path());
+    EXPECT_EQ(std::string::npos, bytes.find(wide_mail)) << e.path();
+    EXPECT_EQ(std::string::npos, bytes.find(mail)) << e.path();
+  }
+  fs::remove(options_.output);
+  // The longest the sheet takes: 8 characters of user, 12 digits of PIN,
+  // 12 characters of document name, held whole.
+  options_.settings = {"$JobType=Secure", "$StoredJobUserId=Ann-Lee8", pin_file("twelve", "123456789012"),
+                       "$SpecifyDocName=Input", "$DocumentName=Rapport 2024"};
+  ASSERT_EQ(0, run()) << err_.str();
+  const std::string header = Header();
+  EXPECT_TRUE(std::regex_match(header, std::regex("\x1B%-12345X@PJL SET HOLD=STORE\r\n"
+                                                  "@PJL SET HOLDTYPE=PRIVATE\r\n"
+                                                  "@PJL SET HOLDKEY=\"[A-Za-z0-9+/=]+\"\r\n"
+                                                  "@PJL SET USERNAME=\"Ann-Lee8\"\r\n"
+                                                  "@PJL SET JOBNAME=\"Rapport 2024\"\r\n"
+                                                  "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n")))
+      << header;
+  EXPECT_EQ(std::string::npos, header.find("123456789012"));
+  if (!vplat::testing::HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed: nothing was rendered";
+  std::string error;
+  const auto pages = vorl_test::render_ps(runner_test::postscript_of(output()),
+                                          fs::path(VORL_RUNNER_TEST_PICTURES) / "secure_job_longest_texts", 30, &error);
+  // The sample's two collated copies of three pages, two-sided.
+  ASSERT_EQ(7u, pages.size()) << error;
+  EXPECT_GT(pages[0].coloured, 0);
+}
+
+// A secure job is held only with its PIN. Given its type without one (none
+// given now, none kept for the printer's user from an earlier job), it is
+// refused naming what it lacks, before anything is kept for the user; an
+// application's DEVMODE that holds a secure job is refused by the driver
+// where the document starts, in its words. Nothing is written.
+TEST_F(RunnerKeywordsTest, ASecureJobWithoutItsPinIsRefusedNamingIt) {
+  options_.document = VORL_TEXT_DOCUMENT;
+  options_.settings = {"$JobType=Secure", "$StoredJobUserId=ann", "Option2=True"};
+  EXPECT_EQ(2, run());
+  EXPECT_EQ("vorl-print: setting $JobType: Secure is held only with a $StoredJobPassword, and none is given or kept "
+            "for the printer's user (give it with $StoredJobPassword=- from standard input or "
+            "$StoredJobPassword=@FILE from a file)\n",
+            err_.str());
+  EXPECT_FALSE(fs::exists(options_.output));
+  EXPECT_TRUE(vplat::spool_jobs(u"Orvo 7400 PS").empty());
+  {
+    // Not even the user it gave is kept.
+    std::u16string name = u"Orvo 7400 PS";
+    PRINTER_DEFAULTSW use{nullptr, nullptr, PRINTER_ACCESS_USE};
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &printer, &use));
+    WCHAR user[65] = {};
+    EXPECT_TRUE(pscommon::PrinterDataStore(printer).GetSecurePrintUserName(user, sizeof user,
+                                                                           pscommon::PrinterDataSource::User));
+    EXPECT_EQ(std::u16string(user), u"");
+    ClosePrinter(printer);
+  }
+  vplat::close_machine();
+
+  options_.settings = {"$StoredJobUserId=ann", "Option2=True"};
+  ASSERT_EQ(0, run()) << err_.str();
+  fs::remove(options_.output);
+  vplat::close_machine();
+  options_.settings = {};
+  options_.devmode = StoredJobDevmode("Secure");
+  EXPECT_EQ(1, run());
+  EXPECT_EQ("vorl-print: starting the document failed: the driver said \"L\u2019impression s\u00e9curis\u00e9e "
+            "n\u2019est pas disponible lorsque le mot de passe n\u2019est pas d\u00e9fini. L\u2019impression est "
+            "annul\u00e9e.\" (error 5)\n",
+            err_.str());
+  EXPECT_FALSE(fs::exists(options_.output));
+  EXPECT_TRUE(vplat::spool_jobs(u"Orvo 7400 PS").empty());
+}
+
+// A secure or proof job is kept at the printer for its user: from the
+// command line it is refused without one, given or kept for the printer's
+// user, as the sheet's dialog refuses it, rather than left to the driver's
+// question that nobody answers. A user kept from an earlier job serves.
+TEST_F(RunnerKeywordsTest, AStoredJobWithoutItsUserIsRefusedNamingIt) {
+  options_.document = VORL_TEXT_DOCUMENT;
+  for (const char* type : {"Secure", "Proof"}) {
+    SCOPED_TRACE(type);
+    options_.settings = {std::string("$JobType=") + type, "Option2=True", "copies=2"};
+    EXPECT_EQ(2, run());
+    EXPECT_EQ(std::string("vorl-print: setting $JobType: ") + type +
+                  " is held only with a $StoredJobUserId, and none is given or kept for the printer's user\n",
+              err_.str());
+    EXPECT_FALSE(fs::exists(options_.output));
+    EXPECT_TRUE(vplat::spool_jobs(u"Orvo 7400 PS").empty());
+    vplat::close_machine();
+  }
+  options_.settings = {"$StoredJobUserId=ann", "Option2=True"};
+  ASSERT_EQ(0, run()) << err_.str();
+  fs::remove(options_.output);
+  vplat::close_machine();
+  options_.settings = {"$JobType=Proof", "Option2=True", "copies=2"};
+  ASSERT_EQ(0, run()) << err_.str();
+  EXPECT_NE(std::string::npos, Header().find("USERNAME=\"ann\"")) << Header();
+}
+
+// Delayed Print waits for its start time in the printer: it is taken only
+// where the printer takes a start time. On the sample model's printer the
+// job type is refused from the command line, and an application's DEVMODE
+// that holds it gets the driver's question (print it as a normal job?)
+// whose default answer is No. Given the start time, 07:06 (1798) is the
+// job header's; a DEVMODE whose start time is no time of the day is refused
+// by the driver in its words.
+TEST_F(RunnerKeywordsTest, ADelayedJobIsTakenOnlyWhereThePrinterTakesAStartTime) {
+  options_.settings = {"$JobType=Delay", "$StartPrintTime=1798", "Option2=True"};
+  EXPECT_EQ(2, run());
+  EXPECT_EQ("vorl-print: setting $JobType: Delay is not offered: the printer takes no start time\n", err_.str());
+  EXPECT_FALSE(fs::exists(options_.output));
+  vplat::close_machine();
+
+  options_.settings = {"Option2=True"};
+  options_.devmode = DelayedDevmode(1798);
+  EXPECT_EQ(1, run());
+  EXPECT_EQ("vorl-print: starting the document failed: the driver asked \"L\u2019impression diff\u00e9r\u00e9e "
+            "n\u2019est pas disponible lorsque l\u2019imprimante ne prend pas en charge d\u2019heure de d\u00e9but. "
+            "Le type de travail va \u00eatre chang\u00e9 en impression normale. Souhaitez-vous encore imprimer?\" "
+            "and took its default answer, No (error 1223)\n",
+            err_.str());
+  EXPECT_FALSE(fs::exists(options_.output));
+  EXPECT_TRUE(vplat::spool_jobs(u"Orvo 7400 PS").empty());
+  vplat::close_machine();
+
+  TakeStartTime();
+  if (HasFatalFailure()) return;
+  options_.devmode = DelayedDevmode(23 * 256 + 60);
+  EXPECT_EQ(1, run());
+  EXPECT_EQ("vorl-print: starting the document failed: the driver said \"L\u2019heure de d\u00e9but de "
+            "l\u2019impression diff\u00e9r\u00e9e n\u2019est pas une heure de la journ\u00e9e (00:00 \u00e0 23:59). "
+            "L\u2019impression est annul\u00e9e.\" (error 13)\n",
+            err_.str());
+  EXPECT_FALSE(fs::exists(options_.output));
+  vplat::close_machine();
+
+  options_.devmode.clear();
+  options_.settings = {"$JobType=Delay", "$StartPrintTime=1798"};
+  ASSERT_EQ(0, run()) << err_.str();
+  const std::string header = Header();
+  EXPECT_TRUE(std::regex_match(header, std::regex("\x1B%-12345X@PJL SET JOBATTR=\"@PRTM=\\d{4}:\\d\\d:\\d\\d:07:06\"\r\n"
+                                                  "@PJL SET JOBNAME=\"[^\"]*\"\r\n"
+                                                  "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n")))
+      << header;
+  if (!vplat::testing::HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed: nothing was rendered";
+  std::string error;
+  const auto pages = vorl_test::render_ps(runner_test::postscript_of(output()),
+                                          fs::path(VORL_RUNNER_TEST_PICTURES) / "delayed_job_07_06", 30, &error);
+  ASSERT_EQ(7u, pages.size()) << error;
+  EXPECT_GT(pages[0].coloured, 0);
 }
 
 }  // namespace

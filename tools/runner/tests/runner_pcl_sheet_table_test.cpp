@@ -52,10 +52,16 @@ constexpr int kPrintItem = 1369, kTopLeft = 1603, kBottomCentre = 1607, kAnnotat
 constexpr int kSettingRows = 3300, kRowValue = 3303;
 constexpr int kFontOptionsButton = 3311, kFontOptionsDialog = 869, kTrueTypeDownloaded = 1036,
               kTrueTypeSubstituted = 1037;
+// The job modes' dialogs, which the job mode's settings button opens, and
+// their boxes.
+constexpr int kJobModeButton = 3833, kSecureDialog = 533, kSampleDialog = 3340, kBoxDialog = 3400, kTimedDialog = 3377;
+constexpr int kUserBox = 1549, kPinBox = 1550, kJobNameBox = 1552, kBoxNumberBox = 1557, kBoxCodeBox = 1558,
+              kHourBox = 3371, kMinuteBox = 3374;
 
 // Where a choice is made: a page of the sheet, or a dialog that a button
 // of a page opens and its OK closes.
-enum class Where { Basic, PaperSource, Watermarks, Other, Layout, FontOptions, Annotation };
+enum class Where { Basic, PaperSource, Watermarks, Other, Layout, FontOptions, Annotation, SecureDialog, SampleDialog,
+                   BoxDialog, TimedDialog };
 struct Place {
   const char16_t* tab;
   int dialog = 0;  // the dialog's template; 0 the page itself
@@ -71,6 +77,10 @@ const Place& PlaceOf(Where w) {
       {u"Basic", kLayoutDialog, kLayoutButton},
       {u"Other Settings", kFontOptionsDialog, kFontOptionsButton},
       {u"Watermarks", kAnnotationDialog, kAnnotationButton, kAnnotationItems},
+      {u"Basic", kSecureDialog, kJobModeButton},
+      {u"Basic", kSampleDialog, kJobModeButton},
+      {u"Basic", kBoxDialog, kJobModeButton},
+      {u"Basic", kTimedDialog, kJobModeButton},
   };
   return kPlaces[static_cast<int>(w)];
 }
@@ -125,6 +135,17 @@ const Choice kChoices[] = {
     {"color_mode=2", Where::Basic, On::Combo, kColourMode, u"Color"},
     {"print_color=1", Where::Other, On::Row, kRowValue, u"Black and White", u"Print Color"},
     {"print_color=2", Where::Other, On::Row, kRowValue, u"Color", u"Print Color"},
+    // A held job with what its dialog sets (before the job modes alone, which
+    // the runner refuses without it): the secrets go to the runner in files.
+    {"secure_pin=7391", Where::SecureDialog, On::Typed, kPinBox, u"7391", nullptr, "job_mode=1 secure_user=alice"},
+    {"secure_user=alice", Where::SecureDialog, On::Typed, kUserBox, u"alice", nullptr, "job_mode=1"},
+    {"secure_user=bob", Where::SampleDialog, On::Typed, kUserBox, u"bob", nullptr, "job_mode=2"},
+    {"job_name=Quarterly", Where::BoxDialog, On::Typed, kJobNameBox, u"Quarterly", nullptr, "job_mode=3 box_number=5"},
+    {"box_code=12345678901234567890", Where::BoxDialog, On::Typed, kBoxCodeBox, u"12345678901234567890", nullptr,
+     "job_mode=3 box_number=5 job_name=Quarterly"},
+    {"box_number=5", Where::BoxDialog, On::Typed, kBoxNumberBox, u"5", nullptr, "job_mode=3"},
+    {"delay_minute=59", Where::TimedDialog, On::Typed, kMinuteBox, u"59", nullptr, "job_mode=4 delay_hour=23"},
+    {"delay_hour=23", Where::TimedDialog, On::Typed, kHourBox, u"23", nullptr, "job_mode=4"},
     {"job_mode=0", Where::Basic, On::Combo, kJobType, u"Normal"},
     {"job_mode=1", Where::Basic, On::Combo, kJobType, u"Secure Print"},
     {"job_mode=2", Where::Basic, On::Combo, kJobType, u"Sample Print"},
@@ -317,7 +338,7 @@ class RunnerPclSheetTableTest : public runner_test::InstalledPrinterFixture {
   // Prints with `settings` on the command line, or with the DEVMODE of the
   // file `devmode` and no settings, at one fixed time.
   Printed Print(std::vector<std::string> settings, const fs::path& devmode = {}) {
-    options_.settings = std::move(settings);
+    options_.settings = WithSecretFiles(std::move(settings));
     options_.devmode = devmode;
     Printed p;
     {
@@ -329,6 +350,18 @@ class RunnerPclSheetTableTest : public runner_test::InstalledPrinterFixture {
     if (p.code == 0) p.job = output();
     fs::remove(options_.output);
     return p;
+  }
+
+  // The settings as the runner takes them: a secret (a PIN, a box's code)
+  // from a file, never from the command line.
+  std::vector<std::string> WithSecretFiles(std::vector<std::string> settings) const {
+    for (std::string& s : settings) {
+      const std::string key = s.substr(0, s.find('='));
+      if (key != "secure_pin" && key != "box_code") continue;
+      std::ofstream(dir_ / key) << s.substr(key.size() + 1) << "\n";
+      s = key + "=@" + (dir_ / key).string();
+    }
+    return settings;
   }
 
   // Reads the driver setting `id` of a job's DEVMODE, as the driver's
@@ -354,7 +387,7 @@ class RunnerPclSheetTableTest : public runner_test::InstalledPrinterFixture {
     if (printer) ClosePrinter(printer);
     std::map<std::string, runner::SettingValue> given;
     std::string error;
-    for (const std::string& s : settings)
+    for (const std::string& s : WithSecretFiles(settings))
       if (auto parsed = runner::parse_setting(s, error)) given[parsed->first] = parsed->second;
     const auto dm = runner::job_devmode(package_, given, error);
     vplat::close_machine();

@@ -20,6 +20,7 @@
 #include "ps_render.h"
 #include "runner_fixture.h"
 #include "sheet_steps.h"
+#include "vplat/user/compstui.h"
 #include "vplat/user/driver.h"
 
 namespace {
@@ -205,6 +206,18 @@ class RunnerPsSheetTableTest : public runner_test::InstalledPrinterFixture {
     return Print({}, dir_ / "sheet.devmode");
   }
 
+  // Renders the jobs' PostScript with Ghostscript into `pictures`: two
+  // inked pages of each job, or its booklet's two sides. Skips the test
+  // where Ghostscript is missing.
+  static void RenderTwoPagesEach(const std::vector<std::string>& jobs, const fs::path& pictures) {
+    if (!vplat::testing::HaveGhostscript())
+      GTEST_SKIP() << "Ghostscript (gs) is not installed: the jobs were not rendered";
+    std::string error;
+    const auto pages = vorl_test::render_ps(jobs, pictures, 36, &error);
+    ASSERT_EQ(2 * jobs.size(), pages.size()) << error;
+    for (const vorl_test::PageInk& page : pages) EXPECT_GT(page.inked, 0);
+  }
+
   // The printer's installed option, as a job from the command line leaves
   // it (a refused job leaves it as it was).
   void Equip(const std::string& option) {
@@ -323,14 +336,14 @@ TEST_F(RunnerPsSheetTableTest, APublicSettingIsRefusedAsItsKeywordNamingTheSetti
        "setting duplex: long-edge cannot stand with $BindMarginLocation TopSef",
        "setting $BindMarginLocation: TopSef cannot stand with Duplex DuplexNoTumble"},
       {"Option3=True",
-       {"$JobType=Proof", "copies=2", "collate=false", "Option2=True"},
-       {"$JobType=Proof", "copies=2", "Collate=False", "Option2=True"},
+       {"$JobType=Proof", "$StoredJobUserId=ann", "copies=2", "collate=false", "Option2=True"},
+       {"$JobType=Proof", "$StoredJobUserId=ann", "copies=2", "Collate=False", "Option2=True"},
        "setting $JobType: Proof cannot stand with collate false (L’impression d’épreuves n’est pas disponible "
        "lorsque l’option Assemblage n’est pas sélectionnée.)",
        "setting $JobType: Proof cannot stand with Collate False (L’impression d’épreuves n’est pas disponible "
        "lorsque l’option Assemblage n’est pas sélectionnée.)"},
       // The copies have no keyword of their own to type.
-      {"Option3=True", {"$JobType=Proof", "copies=1", "Option2=True"}, {},
+      {"Option3=True", {"$JobType=Proof", "$StoredJobUserId=ann", "copies=1", "Option2=True"}, {},
        "setting $JobType: Proof cannot stand with copies 1 (L’impression d’épreuves n’est pas disponible lorsque le "
        "nombre de copies sélectionné est équivalent à une copie.)",
        nullptr},
@@ -533,13 +546,7 @@ TEST_F(RunnerPsSheetTableTest, ABookletWithADuplexPrintsAsAskedOrIsRefusedSaying
     EXPECT_NE(std::string::npos, ps.find("%%BeginFeature: *ORSignature None\n"));
     jobs.push_back(ps);
   }
-  if (!vplat::testing::HaveGhostscript())
-    GTEST_SKIP() << "Ghostscript (gs) is not installed: the jobs were not rendered";
-  std::string error;
-  const auto pages = vorl_test::render_ps(jobs, pictures, 36, &error);
-  // Two pages of each job, or its booklet's two sides.
-  ASSERT_EQ(2 * jobs.size(), pages.size()) << error;
-  for (const vorl_test::PageInk& page : pages) EXPECT_GT(page.inked, 0);
+  RenderTwoPagesEach(jobs, pictures);
 }
 
 // The user's and the printer's stored defaults, Long Edge and the printer's
@@ -581,6 +588,98 @@ TEST_F(RunnerPsSheetTableTest, StoredDefaultsMadeWithTheDuplexUnitPrintOneSidedO
   const Printed two_sided = Print({"duplex=long-edge"});
   EXPECT_EQ(2, two_sided.code);
   EXPECT_EQ("vorl-print: setting duplex: long-edge cannot stand with Option3 False\n", two_sided.said);
+}
+
+// The user's Printing Preferences, made on the sheet while the printer had
+// every unit: a secure job, the fourth cassette, Long Edge, a staple and a
+// punch. Each installable option is then marked off by the runner, as the
+// printer's record of its units is corrected: it is taken whatever the
+// preferences hold, the stored choices it rules out print as the printer
+// can print them (the feature's default, one-sided, no staple or punch),
+// the others as stored, and the printer keeps it off for later jobs. A
+// secure job without the hard disk is never printed as an open one: the
+// plug-in's question takes its default answer, No, and the job prints once
+// it is a normal one.
+TEST_F(RunnerPsSheetTableTest, AnInstalledOptionIsMarkedOffWhateverTheUsersPreferencesHold) {
+  const std::vector<std::string> every_unit = {"Option1=3TrayModule", "Option2=True", "Option3=True",
+                                               "OROutputOptions=Finisher2Holes"};
+  ASSERT_EQ(0, Print(every_unit).code);
+  const fs::path pictures = fs::path(VORL_RUNNER_TEST_PICTURES) / "ps_units_marked_off";
+  fs::create_directories(pictures);
+  {
+    HANDLE printer = InstalledPrinter(VORL_PS_PACKAGE);
+    ASSERT_NE(nullptr, printer);
+    ClosePrinter(printer);
+    bool secure = false;
+    const auto choose = [](int id, const char16_t* text) {
+      return [id, text](HWND frame) {
+        EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), id), text)) << id << " " << vplat::to_utf8(text);
+      };
+    };
+    std::vector<vplat::testing::SheetSteps::Step> steps = {
+        vplat::testing::choose_tab(kPaperTab),
+        [&](HWND frame) {
+          // The secure job's dialog asks for its user and PIN.
+          ui::ScopedModalScript script([&](HWND d) {
+            if (ui::dialog_template_id(d) != 11100 || secure) return false;
+            secure = ui::type(GetDlgItem(d, 11104), u"ann") && ui::type(GetDlgItem(d, 11106), u"4321");
+            ui::click(GetDlgItem(d, 10000));
+            return true;
+          });
+          choose(10902, u"Secure Print")(frame);
+          ui::pump();
+        },
+        choose(10909, u"Cassette 4"),
+        choose(10913, u"Long Edge"),
+        choose(10915, u"Upper Left Single Port"),
+        choose(10917, u"Left Port"),
+        [&](HWND frame) {
+          std::string error;
+          EXPECT_TRUE(ui::save_png(frame, pictures / "preferences.png", &error)) << error;
+        },
+        vplat::testing::click_button(u"OK")};
+    vplat::testing::SheetSteps script(std::move(steps));
+    ASSERT_EQ(CPSUI_OK, vplat::open_printing_preferences(nullptr, vplat::from_utf8(package_.printer)));
+    EXPECT_TRUE(secure);
+    vplat::close_machine();
+  }
+  const struct {
+    const char* off;
+    std::vector<std::string> printed, kept;
+    const char* then = nullptr;  // what the job needs to print once the unit is off
+  } cases[] = {
+      {"Option3=False", {"*Duplex None"}, {"*InputSlot Tray4", "*ORStaple UpperLeftSinglePort", "*ORPunch LeftPort"}},
+      {"Option1=2TrayModule", {"*InputSlot Tray1"}, {"*Duplex DuplexNoTumble", "*ORStaple UpperLeftSinglePort"}},
+      {"OROutputOptions=Finisher", {"*ORPunch None"}, {"*ORStaple UpperLeftSinglePort", "*Duplex DuplexNoTumble"}},
+      {"OROutputOptions=None", {"*ORStaple None", "*ORPunch None"}, {"*InputSlot Tray4"}},
+      {"Option2=False", {}, {"*InputSlot Tray4", "*Duplex DuplexNoTumble", "*ORPunch LeftPort"}, "$JobType=Normal"},
+  };
+  std::vector<std::string> jobs;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.off);
+    // The sanitizer build, several times slower, takes every other row.
+    if (runner_test::kSanitized && i % 2 != 0) continue;
+    ASSERT_EQ(0, Print(every_unit).code) << err_.str();
+    const Printed off = Print({c.off});
+    // The printer keeps the unit off: the next job prints the same.
+    const Printed later = Print(c.then ? std::vector<std::string>{c.then} : std::vector<std::string>{});
+    ASSERT_EQ(0, later.code) << later.said;
+    if (c.then) {
+      EXPECT_EQ(1, off.code);
+      EXPECT_NE(std::string::npos, off.said.find("took its default answer, No (error 1223)")) << off.said;
+    } else {
+      ASSERT_EQ(0, off.code) << off.said;
+      EXPECT_EQ(Undated(off.job), Undated(later.job)) << Diff(Undated(off.job), Undated(later.job));
+    }
+    const std::string ps = runner_test::postscript_of(later.job);
+    for (const std::string& line : c.printed)
+      EXPECT_NE(std::string::npos, ps.find("%%BeginFeature: " + line + "\n")) << line;
+    for (const std::string& line : c.kept)
+      EXPECT_NE(std::string::npos, ps.find("%%BeginFeature: " + line + "\n")) << line;
+    jobs.push_back(ps);
+  }
+  RenderTwoPagesEach(jobs, pictures);
 }
 
 // The scaling typed on the sheet's detailed settings, and an application's

@@ -89,10 +89,12 @@ TEST_F(RunnerSettingsTest, ADriverSettingsValueThePrinterModelDoesNotTakeIsRefus
   }
   vplat::close_machine();
   EXPECT_TRUE(spool_files(options_.machine).empty());
-  // The edges of the ranges, a size the model does not offer, a colour of
-  // the model's list and a text setting given digits print.
+  // The edges of the ranges (the highest box of a box job), a size the
+  // model does not offer, a colour of the model's list and a text setting
+  // given digits print.
   options_.settings = {"watermark_angle=-900", "watermark_size=-48", "watermark_position=771",
-                       "watermark_color=16777215", "watermark_weight=700", "job_mode=3", "watermark_text=2024",
+                       "watermark_color=16777215", "watermark_weight=700", "job_mode=3", "box_number=500",
+                       "job_name=Edges", "watermark_text=2024",
                        "annotation_color=255", "annotation_size=12"};
   EXPECT_EQ(0, run()) << err_.str();
 }

@@ -442,6 +442,50 @@ TEST_F(RunnerStampTest, ASettingBesideTheNameChangesOnlyWhatItNames) {
   }
 }
 
+// A stamp set in one of the printer's own faces prints in that resident
+// face with the printer's default font options, which download the
+// document's TrueType fonts, exactly as with `truetype=download`, which
+// offers the printer's fonts beside them: no face is downloaded for it.
+TEST_F(RunnerStampTest, AStampInAPrintersOwnFacePrintsInThatFace) {
+  // The fonts a page's text is set in (SetFont's names), and whether a
+  // font was downloaded for it.
+  const auto fonts_of = [](const std::vector<std::vector<std::string>>& pages) {
+    std::set<std::string> fonts;
+    static const std::regex name("FontName=ubyte_array\\(\"([^\"]*)\"\\)");
+    for (const std::string& l : pages.empty() ? std::vector<std::string>{} : pages[0]) {
+      std::smatch m;
+      if (l.rfind("SetFont ", 0) == 0 && std::regex_search(l, m, name)) fonts.insert(m[1]);
+      if (l.rfind("BeginFontHeader", 0) == 0) fonts.insert("(downloaded)");
+    }
+    return fonts;
+  };
+  const struct {
+    const char* face;
+    std::set<std::string> fonts;
+  } cases[] = {
+      {"CG Times", {"CG Times        "}},
+      {"Courier", {"Courier         "}},
+      {"Univers", {"Univers       Md"}},
+  };
+  const auto plain = Print({}, dir_ / "plain.prn");
+  ASSERT_EQ(plain.size(), 1u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.face);
+    const std::string face = std::string("watermark_font=") + c.face;
+    const auto defaults = Print({"watermark_name=Confidential", face}, dir_ / "defaults.prn");
+    const auto offered = Print({"watermark_name=Confidential", face, "truetype=download"}, dir_ / "offered.prn");
+    ASSERT_EQ(defaults.size(), 1u);
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(fonts_of(defaults), c.fonts);
+    EXPECT_EQ(OverlayPart(defaults[0], plain[0]), OverlayPart(offered[0], plain[0]));
+    if (std::string(c.face) == "CG Times") fs::copy_file(dir_ / "defaults.prn", dir_ / "cg-times.prn");
+  }
+  if (!vtest::RendererMissing().empty()) GTEST_SKIP() << vtest::RendererMissing();
+  vplat::DibPicture page;
+  Render(dir_ / "cg-times.prn", "cg_times_stamp_page-1", page);
+  EXPECT_GT(FindStampBox(page).pixels, 200);
+}
+
 // The stamp stands once in its place unless it is repeated over the sheet
 // or its position is 0: then it tiles.
 TEST_F(RunnerStampTest, TheStampTilesOnlyWhenRepeatedOrWithoutAPosition) {

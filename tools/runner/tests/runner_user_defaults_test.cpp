@@ -19,6 +19,7 @@
 #include "sheet_steps.h"
 #include "vplat/gdi_services.h"
 #include "vplat/kernel.h"
+#include "vplat/user/compstui.h"
 #include "vplat/user/driver.h"
 #include "xl_decoder.h"
 

@@ -32,7 +32,8 @@ namespace font_substitution {
 // substitution table's, else the closest; they are offered beside the
 // TrueType fonts.
 inline constexpr std::uint16_t kPrinterFonts = 0;
-// Downloaded as soft fonts; the printer's fonts stay out of the font lists.
+// Downloaded as soft fonts; the printer's fonts stay out of the font lists,
+// unless the job's watermark or annotation is set in one of them.
 inline constexpr std::uint16_t kDownload = 1;
 // As dmTTOption asks: DMTT_SUBDEV takes the table's fonts alone, any other
 // downloads the TrueType fonts and offers the printer's beside them.

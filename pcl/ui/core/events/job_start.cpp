@@ -20,6 +20,8 @@
 #include "pclcommon/base/utilities.h"
 #include "pclcommon/devmode/printer_data_upgrade.h"
 #include "pclcommon/fax/fax_temp_files.h"
+#include "pclcommon/jobheader/held_jobs.h"
+#include "pclcommon/jobheader/job_extension.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/settings/applicability.h"
 #include "pclcommon/stores/chunked_printer_data.h"
@@ -34,33 +36,6 @@ namespace {
 
 // The length the shared-printer warning is read to.
 constexpr int kSharedPrinterWarningChars = 260;
-
-constexpr std::u16string_view kPipePrefix = u"\\\\.\\pipe\\";
-
-bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
-    if (lower(text[i]) != lower(prefix[i])) return false;
-  }
-  return true;
-}
-
-// Puts the settings extension the property sheet saved into the job's
-// settings block: from the temporary file SnapshotFilePath names (never from a
-// pipe), else from the store SettingsInUserStore names, else the model's defaults.
-void RestoreSettingsExtension(HANDLE printer, JobRecord& job) {
-  const SettingsView settings = SettingsView::OfBlock(job.settings.data(), job.record.data());
-  void* extension = job.settings.data() + vorl::kDriverDevmodeSize;
-  CleanupDirectFaxTempFiles();
-  const std::u16string path(settings.Text(DDMID::SnapshotFilePath).value_or(u""));
-  if (!path.empty() && !StartsWithNoCase(path, kPipePrefix) &&
-      LoadDeviceSettingsSnapshot(printer, path.c_str(), 0, nullptr, extension, nullptr, nullptr))
-    return;
-  const std::int32_t store = SnapshotStoreOf(settings.Int(DDMID::SettingsInUserStore).value_or(0));
-  if (LoadDeviceSettingsSnapshot(printer, nullptr, store, nullptr, extension, nullptr, nullptr)) return;
-  (void)ReadDefaultDeviceSettings(printer, extension);  // a failure leaves the extension as it came
-}
 
 // The credentials that the job's settings ask for at print time, asked of
 // the user in a copy of the job's settings: 1 when not asked or given (the
@@ -92,6 +67,23 @@ int PromptJobCredentials(HANDLE printer, JobRecord& job, ModelContext* model) {
   return 1;
 }
 
+// A held job whose settings lack what holding it needs (its user and PIN,
+// its box, its start) does not start: the printer would hold it for anyone
+// to release, or for no box or time. The user is told what is missing.
+int RefuseIncompleteHeldJob(JobRecord& job, ModelContext* model) {
+  const SettingsView settings = SettingsView::OfBlock(job.settings.data(), job.record.data());
+  ModelFeatureBits features;
+  (void)ReadModelFeatureBits(model->model, features);
+  const std::vector<const HeldJobEntry*> missing = MissingHeldJobEntries(settings, features, job.document_name);
+  if (missing.empty()) return 1;
+  const std::u16string text = HeldJobMissingText(model, settings, features, missing);
+  if (!text.empty())
+    (void)ShowResourceMessageBox(GetActiveWindow(), static_cast<int>(vorlres::id(vorlres::StringId::kMessageCaption)),
+                                 nullptr, MB_ICONWARNING | MB_OK, kGivenText, text.c_str());
+  SetLastError(ERROR_INVALID_DATA);
+  return -1;
+}
+
 }  // namespace
 
 int StartJobDocument(HANDLE printer, HDC dc, const DOCINFOW* const* docinfo) {
@@ -120,8 +112,11 @@ int StartJobDocument(HANDLE printer, HDC dc, const DOCINFOW* const* docinfo) {
   DWORD capacity = kUserNameChars;
   if (!GetPrintUserName(job->user_name, &capacity)) return -1;
   if (!ReadEscape(dc, PrivateEscapeCode::ReadJobMode, job->job_identification)) return -1;
-  RestoreSettingsExtension(printer, *job);
+  CleanupDirectFaxTempFiles();
+  // A failure leaves the extension as it came.
+  (void)RestoreJobSettingsExtension(printer, SettingsView::OfBlock(job->settings.data(), job->record.data()));
   if (!ReadEscapeU32(dc, PrivateEscapeCode::FaxModel, job->direct_fax)) return -1;
+  if (RefuseIncompleteHeldJob(*job, model) != 1) return -1;
 
   // From here every step runs, whatever failed before it. An annotation
   // whose texts cannot be made fails the job as the others do: it would

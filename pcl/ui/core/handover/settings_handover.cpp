@@ -12,7 +12,6 @@
 #include "pclcommon/base/resource_ids.h"
 #include "pclcommon/base/utilities.h"
 #include "pclcommon/settings/settings_records.h"
-#include "pclcommon/fax/fax_temp_files.h"
 #include "pclcommon/stores/settings_snapshot.h"
 
 using vorl::DDMID;
@@ -130,14 +129,19 @@ int LoadPrintuiPreferencesTitle(WCHAR* buffer, int capacity) {
 }
 
 SheetHost IdentifySheetHost(HWND window, const WCHAR* printer_name, std::int16_t sheet_kind) {
-  std::u16string title;
+  // The title that tells is the sheet's own: the window directly below the
+  // top, the sheet's frame under the window that owns it. A sheet opened
+  // without an owner is the top itself (what lies below it is one of its
+  // pages), and it is the same sheet: its own title tells.
   HWND top = window;
+  HWND below = nullptr;
   for (int depth = 0; top && depth < kMaxTreeDepth; ++depth) {
     const HWND parent = GetParent(top);
     if (!parent) break;
-    title = WindowTitle(top);
+    below = top;
     top = parent;
   }
+  const std::u16string title = top ? WindowTitle(!below || IsChild(top, below) ? top : below) : std::u16string();
   if (!IsWindowsXpOrLater()) {
     if (!window || OwnerModuleName(top) != kShellModule) return SheetHost::kApplication;
   } else if (!(sheet_kind & kFolderSheetBit)) {
@@ -165,26 +169,6 @@ int LoadDeviceSettingsSnapshot(HANDLE printer, const WCHAR* path, std::int32_t s
                                void* extension, void** tmb_data, std::int32_t* tmb_size) {
   if ((!printer && !path) || !extension) return 0;
   return LoadSettingsSnapshot(printer, path, store, fax_block, extension, tmb_data, tmb_size);
-}
-
-std::int32_t SnapshotStoreOf(std::int32_t in_user_store) {
-  return in_user_store == 1 ? kSnapshotInUserRegistry : kSnapshotInPrinterData;
-}
-
-bool MakeSnapshotFile(const SettingsView& settings) {
-  WCHAR directory[MAX_PATH + 1] = {};
-  const DWORD n = GetTempPathW(MAX_PATH + 1, directory);
-  if (n == 0 || n > MAX_PATH) return false;
-  // Number 0: the system picks a number not in use and creates the file
-  // new, so no file that was there before is ever taken.
-  WCHAR name[MAX_PATH + 1] = {};
-  if (GetTempFileNameW(directory, kDocumentTempFilePrefix, 0, name) == 0) return false;
-  // A name the setting cannot hold whole would name another file.
-  if (!IsDriverSnapshotFile(name) || settings.SetText(DDMID::SnapshotFilePath, name) != SettingStatus::Ok) {
-    DeleteFileW(name);
-    return false;
-  }
-  return true;
 }
 
 }  // namespace vorlui

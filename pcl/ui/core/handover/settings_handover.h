@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "pclcommon/jobheader/job_extension.h"
 #include "pclcommon/settings/settings_view.h"
 #include "vplat/windows.h"
 
@@ -37,7 +38,8 @@ enum class SheetHost : int {
 [[nodiscard]] int LoadPrintuiPreferencesTitle(WCHAR* buffer, int capacity);
 
 // Where the sheet of `window` (a window of the sheet, or null) of kind
-// `sheet_kind` was opened from, for the printer `printer_name`.
+// `sheet_kind` was opened from, for the printer `printer_name`. The title
+// read is the sheet's, whether a window owns the sheet or not.
 [[nodiscard]] SheetHost IdentifySheetHost(HWND window, const WCHAR* printer_name, std::int16_t sheet_kind);
 
 // The snapshot of the settings extension written to or read from the file
@@ -50,15 +52,5 @@ enum class SheetHost : int {
                                              const void* tmb_data, std::int32_t tmb_size);
 [[nodiscard]] int LoadDeviceSettingsSnapshot(HANDLE printer, const WCHAR* path, std::int32_t store, void** fax_block,
                                              void* extension, void** tmb_data, std::int32_t* tmb_size);
-
-// The store SettingsInUserStore names: 3 for 1, else 2.
-[[nodiscard]] std::int32_t SnapshotStoreOf(std::int32_t in_user_store);
-
-// Makes a new temporary snapshot file for the sheet and names it in
-// SnapshotFilePath: a file of the machine's temporary directory created
-// with a name of its own ("KVF" and a number), never one that was there
-// before. False, with the setting untouched and no file left, when none can
-// be made or its name does not fit the setting whole.
-[[nodiscard]] bool MakeSnapshotFile(const SettingsView& settings);
 
 }  // namespace vorlui

@@ -1,64 +1,22 @@
-// Texts in the ANSI code page, as the printer and the PJL lines take them:
-// their byte length (a double-byte character counts two), cutting without
-// splitting a character, and the check of a typed text against the allowed
-// and forbidden characters of the resource file's character tables.
+// Typed texts in the ANSI code page and the check of a typed text against
+// the resource file's character tables: the common library's, which the
+// tools that set the same settings share.
 #pragma once
 
-#include <cstdint>
-#include <span>
-#include <string>
+#include "pclcommon/pjl/typed_text.h"
 
 namespace vorlui {
 
-// The text in the ANSI code page, in a new buffer whose size is its length:
-// true; false when it cannot be converted (`out` is then empty).
-bool WideToAnsiAlloc(std::u16string_view text, std::string& out);
-// An ANSI text back in UTF-16: true; false when it cannot be converted.
-bool AnsiToWideAlloc(std::string_view text, std::u16string& out);
-
-// The bytes of the text's ANSI form, without a terminator.
-[[nodiscard]] std::uint16_t GetAnsiByteLength(std::u16string_view text);
-
-// Cuts the text so that its ANSI form has at most `count` bytes, never in the
-// middle of a double-byte character.
-void TruncateAnsiBytes(std::size_t count, std::u16string& text);
-
-// Removes every single-byte character of `set` from an ANSI text; the bytes
-// of double-byte characters are never taken for single ones.
-void RemoveCharacters(std::string& text, std::string_view set);
-
-// Flags of StripQuoteText and ValidateInputText.
-inline constexpr std::uint32_t kTextLeadingCheck = 0x1;    // look at the leading characters
-inline constexpr std::uint32_t kTextDropLeading = 0x10;    // a leading character is removed
-inline constexpr std::uint32_t kTextRefuseLeading = 0x20;  // or makes the text invalid
-inline constexpr std::uint32_t kTextQuoteCheck = 0x40;     // at most one quote character, removed
-inline constexpr std::uint32_t kTextRefuseBlanks = 0x100;  // a text of blanks only is refused
-inline constexpr std::uint32_t kTextEmptyAllowed = 0x200;  // an empty text is valid; no limit after a quote
-
-// With 0x1: a text that starts with one of the two leading characters of
-// strings 9239 and 9240 loses it (0x10) or is refused (0x20). With 0x40: a
-// text with the quote character of string 9241 must not hold a second one
-// and, unless 0x200, what follows it must fit `limit` bytes; the quote is
-// removed. True when the text left is valid and not empty.
-[[nodiscard]] bool StripQuoteText(std::uint32_t flags, std::size_t limit, std::string& text);
-
-// The character tables of ValidateInputText, as LoadHexByteList gives them
-// (each ends with its zero entry): single-byte ranges as {low, high} byte
-// pairs; double-byte ranges as {low code, high code}, two bytes each;
-// forbidden single bytes; forbidden double-byte codes of two bytes.
-struct CharacterTables {
-  std::span<const std::uint8_t> single_ranges;  // empty: any single byte
-  std::span<const std::uint8_t> double_ranges;  // empty: no double-byte character
-  std::span<const std::uint8_t> single_forbidden;
-  std::span<const std::uint8_t> double_forbidden;
-};
-
-// Whether the text, in the ANSI code page, is allowed: every double-byte
-// character in an allowed range and not forbidden, every single byte in an
-// allowed range (when ranges are given) and not forbidden; an empty text
-// only with 0x200; with 0x100 not blanks only (isspace or the double-byte
-// blank of string 9236). With 0x1 or 0x40 StripQuoteText runs first.
-[[nodiscard]] bool ValidateInputText(std::u16string_view text, const CharacterTables& tables, std::uint32_t flags,
-                                     std::size_t limit);
+using ::AnsiToWideAlloc;
+using ::CharacterTables;
+using ::FindRefusedCharacter;
+using ::GetAnsiByteLength;
+using ::RemoveCharacters;
+using ::StripQuoteText;
+using ::TruncateAnsiBytes;
+using ::ValidateAnsiText;
+using ::ValidateInputText;
+using ::WideToAnsiExact;
+using ::WideToAnsiAlloc;
 
 }  // namespace vorlui

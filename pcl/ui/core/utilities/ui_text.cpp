@@ -30,23 +30,7 @@ bool IsBalance(DDMID s) {
          vorl::to_u16(s) <= vorl::to_u16(DDMID::BlackBalanceDark);
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
-
-std::u16string LoadResourceText(UINT id, int max_chars) {
-  if (max_chars <= 0) return {};
-  std::u16string text(static_cast<std::size_t>(max_chars) + 1, u'\0');
-  HMODULE resources = GetResourceModule();
-  const int n = resources ? LoadStringW(resources, id, text.data(), max_chars + 1) : 0;
-  text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-  return text;
-}
 
 int FormatResourceString(WCHAR* out, int capacity, UINT id, const ULONG_PTR* args) {
   if (!out) return 0;
@@ -141,30 +125,6 @@ bool ParseInt32Text(const char* text, std::int32_t& value) {
   value = static_cast<std::int32_t>(negative ? static_cast<std::uint32_t>(0u - magnitude)
                                              : static_cast<std::uint32_t>(magnitude));
   return true;
-}
-
-std::vector<std::uint8_t> LoadHexByteList(const UINT* ids) {
-  std::string joined;
-  for (; ids && *ids; ++ids) {
-    const std::u16string s = LoadResourceText(*ids);
-    for (char16_t c : s) joined.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-    joined.push_back(',');
-  }
-  std::vector<std::uint8_t> bytes;
-  int number = -1;
-  for (char c : joined) {
-    const int digit = HexDigit(c);
-    if (digit >= 0) {
-      number = (number < 0 ? 0 : number) * 16 + digit;
-      if (number > 0xFF) break;
-      continue;
-    }
-    if (c != ',' && c != ' ' && c != '\t') break;
-    if (number >= 0) bytes.push_back(static_cast<std::uint8_t>(number));
-    number = -1;
-  }
-  bytes.insert(bytes.end(), 4, 0);
-  return bytes;
 }
 
 std::int32_t ConvertMetricToInchValue(std::int32_t value, DDMID setting) {

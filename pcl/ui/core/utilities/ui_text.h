@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "pclcommon/base/text_services.h"
 #include "pclcommon/model/model_query.h"
+#include "pclcommon/pjl/typed_text.h"
 #include "vorldata/setting_ids.h"
 #include "vplat/windows.h"
 
@@ -23,9 +25,8 @@ inline constexpr int kGivenText = -3;
 
 // ---------------------------------------------------------------- resource texts
 
-// String `id` of the resource file, at most `max_chars` characters (cut
-// there as LoadStringW cuts); empty when it or the file is missing.
-[[nodiscard]] std::u16string LoadResourceText(UINT id, int max_chars = 512);
+// Strings of the resource file (the common library's).
+using ::LoadResourceText;
 
 // String `id` of the resource file filled with the positional formatter
 // (`args`: one slot per argument number the format uses, may be null), kept
@@ -74,11 +75,8 @@ inline constexpr std::uint32_t kFixedPointDropZero = 0x100;  // a zero fraction 
 // the value as 32 bits.
 [[nodiscard]] bool ParseInt32Text(const char* text, std::int32_t& value);
 
-// The resource strings of the ids (up to the first 0) joined by commas and
-// read as hexadecimal numbers separated by commas, blanks or tabs, followed
-// by four zero bytes that end the list. A number above 0xFF or a character
-// that is no hexadecimal digit or separator makes the list end there.
-[[nodiscard]] std::vector<std::uint8_t> LoadHexByteList(const UINT* ids);
+// The resource file's lists of character codes (the common library's).
+using ::LoadHexByteList;
 
 // ---------------------------------------------------------------- units
 

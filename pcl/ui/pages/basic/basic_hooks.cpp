@@ -17,8 +17,11 @@
 #include "pclcommon/base/resource_ids.h"
 #include "pclcommon/constraints/constraint_resolver.h"
 #include "pclcommon/defaults/option_lists.h"
+#include "pclcommon/jobheader/held_jobs.h"
+#include "pclcommon/model/model_context.h"
 #include "pclcommon/model/model_features.h"
 #include "pclcommon/settings/settings_records.h"
+#include "pages/jobmode/job_mode_dialogs.h"
 #include "pages/shared/output_size.h"
 #include "pages/shared/page_hooks.h"
 #include "pclcommon/defaults/default_settings.h"
@@ -250,6 +253,18 @@ INT_PTR ModeSettingsButtonHook(ControlEvent* event, UINT message, WPARAM wParam,
     const SheetState* sheet = GetSheetState(EventGetPage(event));
     if (EventItemChanged(event, DDMID::JobType) && sheet && HasFeatureFlag(sheet, ModelFeature::kJobModeOpensSettings))
       PostMessageW(EventGetPage(event), WM_COMMAND, static_cast<WPARAM>(item->control_id), 0);
+  } else if (IsNotify(message, lParam, PSN_KILLACTIVE) && sub_items && item &&
+             reinterpret_cast<const NMHDR*>(lParam)->hwndFrom == GetParent(EventGetPage(event))) {
+    // The sheet lets go of the page (its OK, Apply or another tab; not the
+    // engine before a dialog of the page): a held job mode is not kept
+    // without what holding the job needs. Its dialog asks for it; left
+    // without it, the job mode goes back to Normal.
+    ModelFeatureBits features;
+    if (ModelContext* model = EventGetModel(event)) (void)ReadModelFeatureBits(model->model, features);
+    if (!MissingHeldJobEntries(EventSettingsView(event), features, nullptr).empty()) {
+      (void)ModeSettingsButtonHook(event, WM_COMMAND, MAKEWPARAM(item->control_id, BN_CLICKED), 0, item, extra);
+      (void)ResetIncompleteJobMode(event);
+    }
   }
   return RunNextHandler(event, message, wParam, lParam, item, extra);
 }

@@ -47,7 +47,10 @@ inline constexpr std::int32_t kJobModeCount = 5;
 
 // The job mode's settings button: on a click the sub-item of the chosen job
 // mode (setting 334's value, 0 to 4) acts in its place; after a change of
-// the job mode on models that ask for it, the click comes by itself.
+// the job mode on models that ask for it, the click comes by itself. When
+// the sheet lets go of the page with a held job mode that lacks what its
+// job needs, the click comes too, and the job mode goes back to Normal
+// when the dialog is left without it.
 INT_PTR ModeSettingsButtonHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam,
                                const ControlItem* item, const void* extra);
 

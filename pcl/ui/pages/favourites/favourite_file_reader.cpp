@@ -100,9 +100,11 @@ bool Refuse(std::string& why, std::string reason) {
 // ---------------------------------------------------------------- the file's lines
 
 // Calls `line` with each line's text: UTF-16LE after the byte-order mark,
-// else the ANSI code page. Line ends are found code unit by code unit (byte
-// by byte in ANSI, where neither CR nor LF can be the second byte of a
-// double-byte character).
+// else the ANSI code page, and whether the line is text: an ANSI line with
+// a byte that is no character of the code page is not, and reads as empty
+// rather than with the default character in that byte's place. Line ends
+// are found code unit by code unit (byte by byte in ANSI, where neither CR
+// nor LF can be the second byte of a double-byte character).
 template <typename Line>
 void ForEachLine(std::span<const std::uint8_t> bytes, Line&& line) {
   vbytes::ByteReader r(bytes);
@@ -117,10 +119,10 @@ void ForEachLine(std::span<const std::uint8_t> bytes, Line&& line) {
       }
       std::uint16_t next = 0;
       if (u == u'\r' && r.peek_at(r.pos(), next) && next == u'\n') (void)r.skip(2);
-      line(text);
+      line(text, true);
       text.clear();
     }
-    if (!text.empty()) line(text);
+    if (!text.empty()) line(text, true);
     return;
   }
   std::size_t start = 0;
@@ -128,9 +130,10 @@ void ForEachLine(std::span<const std::uint8_t> bytes, Line&& line) {
   std::u16string text;
   const auto flush = [&](std::size_t end) {
     const auto piece = bytes.subspan(start, end - start);
-    if (!AnsiToWideAlloc(std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size()), text))
-      text.clear();
-    line(text);
+    const bool decoded =
+        AnsiToWideAlloc(std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size()), text, true);
+    if (!decoded) text.clear();
+    line(text, decoded);
   };
   while (!r.at_end()) {
     const std::size_t at = r.pos();
@@ -148,7 +151,8 @@ void ForEachLine(std::span<const std::uint8_t> bytes, Line&& line) {
 
 IniFileText IniFileText::Parse(std::span<const std::uint8_t> bytes) {
   IniFileText file;
-  ForEachLine(bytes, [&file](std::u16string_view text) {
+  ForEachLine(bytes, [&file](std::u16string_view text, bool decoded) {
+    file.all_text_ = file.all_text_ && decoded;
     if (const std::size_t nul = text.find(u'\0'); nul != std::u16string_view::npos) text = text.substr(0, nul);
     const std::u16string_view t = Trim(text);
     if (t.empty() || t.front() == u';') return;
@@ -389,6 +393,8 @@ bool ReadFavouriteFile(std::span<const std::uint8_t> bytes, const SettingsView& 
   out = FavouriteFile{};
   why.clear();
   const IniFileText file = IniFileText::Parse(bytes);
+  // A line read otherwise than it was written could change what it says.
+  if (!file.AllText()) return Refuse(why, "a line that is no text of this computer's code page");
   const auto own_model = current.Text(DDMID::ModelName);
   if (!own_model) return Refuse(why, "the printer's model name cannot be read");
   std::u16string model_name, name;

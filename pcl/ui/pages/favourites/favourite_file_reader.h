@@ -53,6 +53,9 @@ class IniFileText {
   // around it (as a profile string is read); null when either is missing.
   // An entry without '=' reads as empty.
   [[nodiscard]] std::optional<std::u16string_view> Value(std::u16string_view section, std::u16string_view key) const;
+  // Whether every line was text: false when an ANSI line holds a byte that
+  // is no character of the code page (the line is then left out).
+  [[nodiscard]] bool AllText() const { return all_text_; }
 
  private:
   struct Section {
@@ -61,6 +64,7 @@ class IniFileText {
   };
   std::vector<Section> sections_;
   std::vector<std::u16string> names_;
+  bool all_text_ = true;
 };
 
 // One setting an export file carries, under its current id.

@@ -3,6 +3,7 @@
 #include "pages/favourites/favourites.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -21,6 +22,7 @@
 #include "pclcommon/stores/paper_margins.h"
 #include "core/utilities/ansi_text.h"
 #include "core/utilities/ui_text.h"
+#include "pclcommon/base/resource_ids.h"
 #include "vorldata/setting_ids.h"
 
 using vorl::DDMID;
@@ -58,37 +60,79 @@ bool StoreFavouriteMargins(SheetState* sheet, int n, const SettingsView& view) {
 
 namespace {
 
-// The character tables of names and comments.
-constexpr UINT kNameSingle[] = {9235, 9220, 9221, 0};
-constexpr UINT kCommentSingle[] = {9231, 9235, 9220, 9221, 0};
-constexpr UINT kDoubleRanges[] = {9222, 0};
+using vorlres::StringId;
 
-bool CheckText(std::u16string_view text, bool comment, std::uint32_t flags) {
-  // The characters' check leaves the length to the caller.
-  if (GetAnsiByteLength(text) > (comment ? kFavouriteCommentBytes : kFavouriteNameBytes)) return false;
+// The character tables of names and comments.
+constexpr UINT kNameSingle[] = {vorlres::id(StringId::kIdDigitRange), vorlres::id(StringId::kLetterRanges),
+                                vorlres::id(StringId::kNameSymbolRanges), vorlres::id(StringId::kBeyondAsciiRanges),
+                                0};
+constexpr UINT kCommentSingle[] = {vorlres::id(StringId::kCommentRanges), vorlres::id(StringId::kIdDigitRange),
+                                   vorlres::id(StringId::kLetterRanges), vorlres::id(StringId::kNameSymbolRanges),
+                                   vorlres::id(StringId::kBeyondAsciiRanges), 0};
+constexpr UINT kDoubleRanges[] = {vorlres::id(StringId::kDoubleByteRanges), 0};
+
+// A control or private-use character is no text to keep, whichever byte a
+// code page gives it.
+bool IsControlOrPrivate(char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0xE000 && c <= 0xF8FF); }
+
+std::size_t CharacterUnits(std::u16string_view text, std::size_t at) {
+  return text[at] >= 0xD800 && text[at] < 0xDC00 && at + 1 < text.size() ? 2 : 1;
+}
+
+FavouriteTextCheck CheckText(std::u16string_view text, bool comment, std::uint32_t flags) {
+  using enum FavouriteTextFault;
+  for (std::size_t at = 0; at < text.size(); at += CharacterUnits(text, at))
+    if (IsControlOrPrivate(text[at])) return {kCharacter, std::u16string(text.substr(at, 1))};
+  // The export file's writer converts the text so: what it cannot hold is
+  // refused here, by name.
+  std::string bytes;
+  std::u16string lost;
+  if (!WideToAnsiExact(text, bytes, &lost)) return {kNotKept, lost};
+  const std::size_t limit = comment ? kFavouriteCommentBytes : kFavouriteNameBytes;
+  if (bytes.size() > limit) return {kLength, {}};
   const std::vector<std::uint8_t> single = LoadHexByteList(comment ? kCommentSingle : kNameSingle);
   const std::vector<std::uint8_t> wide = LoadHexByteList(kDoubleRanges);
   const CharacterTables tables{single, wide, {}, {}};
-  return ValidateInputText(text, tables, flags, comment ? kFavouriteCommentBytes : kFavouriteNameBytes);
+  if (ValidateAnsiText(bytes, tables, flags, limit)) return {};
+  const std::size_t refused = FindRefusedCharacter(bytes, tables);
+  if (refused == std::string::npos) return {kLength, {}};
+  const std::size_t width = refused + 1 < bytes.size() && IsDBCSLeadByte(static_cast<BYTE>(bytes[refused])) ? 2 : 1;
+  std::u16string character;
+  (void)AnsiToWideAlloc(std::string_view(bytes).substr(refused, width), character);
+  return {kCharacter, character};
 }
 
 }  // namespace
 
-bool IsFavouriteName(std::u16string_view name, bool while_typing) {
+FavouriteTextCheck CheckFavouriteName(std::u16string_view name, bool while_typing) {
   return CheckText(name, false, while_typing ? kTextEmptyAllowed : kTextRefuseBlanks);
 }
 
-bool IsFavouriteComment(std::u16string_view comment) {
+FavouriteTextCheck CheckFavouriteComment(std::u16string_view comment) {
   // The comment boxes are multi-line and the export file keeps a line a
   // key: a line break (CR LF, as those boxes make it) is no character of
   // the table, but the comment's own. A CR or LF alone is refused.
-  if (comment.size() > kFavouriteCommentBytes || GetAnsiByteLength(comment) > kFavouriteCommentBytes) return false;
+  if (comment.size() > kFavouriteCommentBytes) return {FavouriteTextFault::kLength, {}};
+  std::string bytes;
+  if (WideToAnsiExact(comment, bytes) && bytes.size() > kFavouriteCommentBytes)
+    return {FavouriteTextFault::kLength, {}};
   for (;;) {
     const std::size_t end = comment.find(u"\r\n");
-    if (!CheckText(comment.substr(0, end), true, kTextEmptyAllowed)) return false;
-    if (end == std::u16string_view::npos) return true;
+    FavouriteTextCheck line = CheckText(comment.substr(0, end), true, kTextEmptyAllowed);
+    if (!line.taken() || end == std::u16string_view::npos) return line;
     comment.remove_prefix(end + 2);
   }
+}
+
+std::u16string CharacterForMessage(std::u16string_view character) {
+  if (character.empty()) return {};
+  char32_t code = character[0];
+  if (character.size() == 2) code = 0x10000 + ((code - 0xD800) << 10) + (character[1] - 0xDC00);
+  char hex[16] = {};
+  std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(code));
+  const std::u16string named(hex, hex + std::strlen(hex));
+  const bool marked = !IsControlOrPrivate(character[0]) && character[0] != u' ' && character[0] != 0xA0;
+  return marked ? std::u16string(character) + u" (" + named + u")" : named;
 }
 
 FavouriteIcon::~FavouriteIcon() {

@@ -124,18 +124,49 @@ void FreeFavouritesInfo(SheetState* sheet);
 // record is freed in every case.
 void SaveSheetFavouriteOnClose(SheetState* sheet, std::uint8_t* applied_settings, std::uint8_t* applied_priv);
 
+// Why a favourite's name or comment is refused.
+enum class FavouriteTextFault {
+  kNone,
+  kLength,     // too long, or empty or blanks only where that is not taken
+  kCharacter,  // a character names (or comments) do not hold
+  kNotKept,    // a character the favourite's export file cannot hold here
+};
+
+// What the rule finds in a text: its fault and the character it names.
+struct FavouriteTextCheck {
+  FavouriteTextFault fault = FavouriteTextFault::kNone;
+  std::u16string character;  // the character refused (a surrogate pair whole)
+  [[nodiscard]] bool taken() const { return fault == FavouriteTextFault::kNone; }
+};
+
 // The one rule of a favourite's name, for every way a name comes in: typed
 // in the add dialog, renamed in the organise dialog, or read from an export
-// file. At most kFavouriteNameBytes ANSI bytes of the name characters of the
-// resource file's tables (letters, digits, spaces, '-', '.' and '_', and the
-// code page's double-byte characters), neither empty nor blanks only.
-// `while_typing` lets an empty or blank name stand while the user leaves the
-// add dialog's name box; the dialog's OK still takes the whole rule.
-// A comment the dialogs take: at most kFavouriteCommentBytes ANSI bytes
-// (a line break, CR LF, counts two), each line of the comment characters;
-// possibly empty, as any of its lines.
-[[nodiscard]] bool IsFavouriteName(std::u16string_view name, bool while_typing = false);
-[[nodiscard]] bool IsFavouriteComment(std::u16string_view comment);
+// file. The name is converted to the ANSI code page as the export file's
+// writer converts it (WideToAnsiExact), so a character the file cannot
+// hold is refused by name where it is typed; then at most
+// kFavouriteNameBytes bytes of the name characters: the resource file's
+// tables (letters, digits, spaces, '-', '.' and '_' of ASCII, every
+// character of the code page beyond ASCII, and its double-byte
+// characters), never a control or private-use character, neither empty nor
+// blanks only. `while_typing` lets an empty or blank name stand while the
+// user leaves the add dialog's name box; the dialog's OK still takes the
+// whole rule.
+// A comment the dialogs take: the same conversion, at most
+// kFavouriteCommentBytes bytes (a line break, CR LF, counts two), each line
+// of the comment characters (those of names, and the rest of printable
+// ASCII); possibly empty, as any of its lines.
+[[nodiscard]] FavouriteTextCheck CheckFavouriteName(std::u16string_view name, bool while_typing = false);
+[[nodiscard]] FavouriteTextCheck CheckFavouriteComment(std::u16string_view comment);
+[[nodiscard]] inline bool IsFavouriteName(std::u16string_view name, bool while_typing = false) {
+  return CheckFavouriteName(name, while_typing).taken();
+}
+[[nodiscard]] inline bool IsFavouriteComment(std::u16string_view comment) {
+  return CheckFavouriteComment(comment).taken();
+}
+
+// A character as a message names it: itself and its code ("ő (U+0151)"),
+// or only its code when it shows no mark (a control, a blank).
+[[nodiscard]] std::u16string CharacterForMessage(std::u16string_view character);
 
 // The text of a dialog's control, at most `max_chars` characters.
 [[nodiscard]] std::u16string DialogItemText(HWND dialog, int id, int max_chars);

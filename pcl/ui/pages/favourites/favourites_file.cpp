@@ -72,10 +72,21 @@ bool Write(const WCHAR* section, const WCHAR* key, const std::u16string& value, 
   return WritePrivateProfileStringW(section, key, AsReadBack(value).c_str(), path) != FALSE;
 }
 
-// A text as Size, String1..n and Num; the text after the last CR LF, even
-// empty, is the last line.
-bool WriteIniText(const WCHAR* section, const std::u16string& text, const WCHAR* path) {
-  if (!Write(section, u"Size", Decimal(GetAnsiByteLength(text) + 1), path)) return false;
+// A text the file holds in the ANSI code page, converted as the checks of a
+// typed name and comment convert it: a character the code page lacks is
+// never written as another. False with that character in `lost`, or when
+// the write fails (`lost` empty).
+bool WriteText(const WCHAR* section, const WCHAR* key, const std::u16string& text, const WCHAR* path,
+               std::u16string& lost) {
+  std::string bytes;
+  return WideToAnsiExact(text, bytes, &lost) && Write(section, key, text, path);
+}
+
+// A text as Size, String1..n and Num, converted as WriteText converts it;
+// the text after the last CR LF, even empty, is the last line.
+bool WriteIniText(const WCHAR* section, const std::u16string& text, const WCHAR* path, std::u16string& lost) {
+  std::string bytes;
+  if (!WideToAnsiExact(text, bytes, &lost) || !Write(section, u"Size", Decimal(bytes.size() + 1), path)) return false;
   std::size_t from = 0;
   int n = 0;
   for (;;) {
@@ -97,10 +108,13 @@ bool Exportable(const vorl::SettingTypeRow& row, vorl::SettingStore store, const
 
 
 // Writes favourite `favourite` (its settings block, name and comment) as
-// the differences from `baseline`. 1 when the whole file was written.
+// the differences from `baseline`. 1 when the whole file was written; 0
+// when it was not, with the character in `lost` when a text holds one the
+// file cannot.
 int ExportFavouriteFile(ModelContext* model, std::uint8_t* favourite, std::uint8_t* baseline, std::uint8_t* priv,
                         const std::u16string& name, const std::u16string& comment, HANDLE printer, int number,
-                        const WCHAR* path) {
+                        const WCHAR* path, std::u16string& lost) {
+  lost.clear();
   if (!favourite || !baseline || !path) return 0;
   (void)DeleteFileW(path);
   const SettingsView f = SettingsView::OfBlock(favourite, priv);
@@ -119,8 +133,8 @@ int ExportFavouriteFile(ModelContext* model, std::uint8_t* favourite, std::uint8
     if (!Write(kHeader, u"DDDVersion", Decimal(packed), path)) return 0;
   }
   if (!Write(kHeader, u"FavoriteFileVersion", u"100", path) ||
-      !Write(kHeader, u"Lang", Decimal(GetUserDefaultLangID()), path) || !Write(kHeader, u"Sel Name", name, path) ||
-      !WriteIniText(kCommentSection, comment, path))
+      !Write(kHeader, u"Lang", Decimal(GetUserDefaultLangID()), path) ||
+      !WriteText(kHeader, u"Sel Name", name, path, lost) || !WriteIniText(kCommentSection, comment, path, lost))
     return 0;
 
   for (const vorl::SettingRangeEntry& entry : vorl::SettingTypeTable()) {
@@ -140,10 +154,13 @@ int ExportFavouriteFile(ModelContext* model, std::uint8_t* favourite, std::uint8
       // the settings after it still are.
       if (!MapCurrentSettingIdToOld(row->id, &old_id)) continue;
       const std::u16string section = Decimal(old_id);
-      if (text)
-        (void)WriteIniText(section.c_str(), *value_text, path);
-      else
+      if (text) {
+        // A failed write of a setting goes unnoticed, but a text the file
+        // cannot hold ends the export: its import would change it.
+        if (!WriteIniText(section.c_str(), *value_text, path, lost) && !lost.empty()) return 0;
+      } else {
         (void)Write(section.c_str(), u"Data", Decimal(value->Int()), path);
+      }
     }
   }
 
@@ -394,13 +411,27 @@ INT_PTR ExportFavouriteHook(ControlEvent* event, UINT message, WPARAM wParam, LP
     const std::u16string path(view.Text(DDMID::ExportPath).value_or(u""));
     std::vector<std::uint8_t> favourite(kSettingsBlockBytes, 0);
     std::vector<std::uint8_t> baseline;
+    std::u16string lost;
     if (!path.empty() &&
         ReadFavouriteSettings(sheet, entry.number, current, priv, favourite.data(), nullptr, nullptr, nullptr) &&
         ReadBaseline(sheet, current, priv, baseline))
       (void)ExportFavouriteFile(sheet->model, favourite.data(), baseline.data(), priv,
                                 DialogItemText(page, kRename, static_cast<int>(kFavouriteNameBytes)),
                                 DialogItemText(page, kComment, static_cast<int>(kFavouriteCommentBytes)), sheet->printer,
-                                entry.number, path.c_str());
+                                entry.number, path.c_str(), lost);
+    // A favourite stored before its texts were held to the file's code page,
+    // or a text setting, may hold such a character: the user is told which,
+    // and no file is left whose import would change or lack that text.
+    if (!lost.empty()) {
+      (void)DeleteFileW(path.c_str());
+      const std::u16string character = CharacterForMessage(lost);
+      const ULONG_PTR args[] = {reinterpret_cast<ULONG_PTR>(path.c_str()),
+                                reinterpret_cast<ULONG_PTR>(character.c_str())};
+      WCHAR text[768] = {};
+      if (FormatResourceString(text, static_cast<int>(std::size(text)), vorlres::id(StringId::kFavouriteNotExported),
+                               args))
+        ShowMessage(page, MB_ICONWARNING | MB_OK, text);
+    }
   }
   return view.SetText(DDMID::ExportPath, u"") == SettingStatus::Ok ? result : 0;
 }

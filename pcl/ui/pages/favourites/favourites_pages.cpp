@@ -67,13 +67,31 @@ void ShowLengthMessage(HWND page, std::size_t limit) {
                                  kGivenText, text);
 }
 
-void ShowNameTaken(HWND page, StringId label, const std::u16string& name) {
+// A message of two texts, the label of a box and what it holds.
+void ShowLabelled(HWND page, StringId message, StringId label, const std::u16string& text) {
   const std::u16string what = LoadResourceText(vorlres::id(label));
-  const ULONG_PTR args[] = {reinterpret_cast<ULONG_PTR>(what.c_str()), reinterpret_cast<ULONG_PTR>(name.c_str())};
-  WCHAR text[512] = {};
-  if (FormatResourceString(text, static_cast<int>(std::size(text)), vorlres::id(StringId::kFavouriteNameTaken), args))
+  const ULONG_PTR args[] = {reinterpret_cast<ULONG_PTR>(what.c_str()), reinterpret_cast<ULONG_PTR>(text.c_str())};
+  WCHAR shown[512] = {};
+  if (FormatResourceString(shown, static_cast<int>(std::size(shown)), vorlres::id(message), args))
     (void)ShowResourceMessageBox(page, vorlres::id(StringId::kMessageCaption), nullptr, MB_ICONWARNING | MB_OK,
-                                 kGivenText, text);
+                                 kGivenText, shown);
+}
+
+// Says why a typed name or comment is refused: the character it cannot
+// hold, by name, or else its length.
+void ShowRefusal(HWND page, StringId label, std::size_t limit, const FavouriteTextCheck& check) {
+  if (check.character.empty()) {
+    ShowLengthMessage(page, limit);
+    return;
+  }
+  ShowLabelled(page,
+               check.fault == FavouriteTextFault::kNotKept ? StringId::kFavouriteCharacterNotKept
+                                                           : StringId::kFavouriteCharacterRefused,
+               label, CharacterForMessage(check.character));
+}
+
+void ShowNameTaken(HWND page, StringId label, const std::u16string& name) {
+  ShowLabelled(page, StringId::kFavouriteNameTaken, label, name);
 }
 
 // ---------------------------------------------------------------- the combo box
@@ -351,18 +369,18 @@ INT_PTR FavouriteNameComboHook(ControlEvent* event, UINT message, WPARAM wParam,
   // Nothing is checked while the user leaves for Cancel or the dialog closes.
   if (kill_focus && LeavesUnchecked(page)) return 0;
   const std::u16string text = DialogItemText(page, kNameCombo, static_cast<int>(kFavouriteNameBytes));
-  const bool valid = IsFavouriteName(text, true);
+  const FavouriteTextCheck check = CheckFavouriteName(text, true);
   const bool preset = std::any_of(info->entries.begin(), info->entries.end(),
                                   [&](const FavouriteEntry& e) { return !e.user && e.name == text; });
-  if (valid && !preset) {
+  if (check.taken() && !preset) {
     info->name = text;
     return 0;
   }
   if (kill_focus) {
-    if (preset)
-      ShowNameTaken(page, StringId::kFavouriteNameLabel, text);
+    if (!check.taken())
+      ShowRefusal(page, StringId::kFavouriteNameLabel, kFavouriteNameBytes, check);
     else
-      ShowLengthMessage(page, kFavouriteNameBytes);
+      ShowNameTaken(page, StringId::kFavouriteNameLabel, text);
     SetWindowTextW(combo, info->name.c_str());
     FocusRefusedEntry(combo);
     return 0;
@@ -388,12 +406,13 @@ INT_PTR CommentBox(ControlEvent* event, UINT message, WPARAM wParam, int id, con
   if (!kill_focus && message != kMsgSubDialogOk) return 0;
   if (kill_focus && LeavesUnchecked(page)) return 0;
   const std::u16string text = DialogItemText(page, id, static_cast<int>(kFavouriteCommentBytes));
-  if (IsFavouriteComment(text)) {
+  const FavouriteTextCheck check = CheckFavouriteComment(text);
+  if (check.taken()) {
     store(text);
     return 0;
   }
   if (!kill_focus) return 1;
-  ShowLengthMessage(page, kFavouriteCommentBytes);
+  ShowRefusal(page, StringId::kFavouriteCommentLabel, kFavouriteCommentBytes, check);
   SetWindowTextW(box, shown.c_str());
   FocusRefusedEntry(box);
   return 0;
@@ -422,8 +441,8 @@ INT_PTR AddFavouriteOkHook(ControlEvent* event, UINT message, WPARAM wParam, LPA
   if (FavouriteNameComboHook(event, kMsgSubDialogOk, 0, 0, item, extra) != 0 ||
       FavouriteCommentEditHook(event, kMsgSubDialogOk, 0, 0, item, extra) != 0)
     return 0;
-  if (!IsFavouriteName(info->name)) {
-    ShowLengthMessage(page, kFavouriteNameBytes);
+  if (const FavouriteTextCheck check = CheckFavouriteName(info->name); !check.taken()) {
+    ShowRefusal(page, StringId::kFavouriteNameLabel, kFavouriteNameBytes, check);
     FocusRefusedEntry(GetDlgItem(page, kNameCombo));
     return 0;
   }
@@ -586,7 +605,8 @@ INT_PTR FavouriteRenameHook(ControlEvent* event, UINT message, WPARAM wParam, LP
   if (kill_focus && LeavesUnchecked(page)) return 0;
   if (!entry.user) return 0;
   const std::u16string text = DialogItemText(page, kRename, static_cast<int>(kFavouriteNameBytes));
-  const bool valid = IsFavouriteName(text);
+  const FavouriteTextCheck check = CheckFavouriteName(text);
+  const bool valid = check.taken();
   bool taken = false;
   for (std::size_t i = 0; i < info->organised.size(); ++i)
     taken = taken || (static_cast<int>(i) != s && info->organised[i].name == text);
@@ -601,10 +621,10 @@ INT_PTR FavouriteRenameHook(ControlEvent* event, UINT message, WPARAM wParam, LP
     SetFocus(GetDlgItem(page, kComment));
     return 1;
   }
-  if (taken)
-    ShowNameTaken(page, StringId::kFavouritesLabel, text);
+  if (!valid)
+    ShowRefusal(page, StringId::kFavouriteNameLabel, kFavouriteNameBytes, check);
   else
-    ShowLengthMessage(page, kFavouriteNameBytes);
+    ShowNameTaken(page, StringId::kFavouritesLabel, text);
   SetWindowTextW(box, entry.name.c_str());
   FocusRefusedEntry(box);
   return 0;

@@ -16,6 +16,8 @@
 #include "controls/sheet_state.h"
 #include "core/utilities/ui_text.h"
 #include "pclcommon/base/resource_ids.h"
+#include "pclcommon/jobheader/held_jobs.h"
+#include "pclcommon/model/model_context.h"
 #include "pclcommon/constraints/constraint_resolver.h"
 
 using vorl::DDMID;
@@ -25,24 +27,30 @@ namespace {
 
 using vorlres::StringId;
 
-constexpr UINT kSingleByteRanges[] = {vorlres::id(StringId::kIdDigitRange), vorlres::id(StringId::kLetterRanges),
-                                      vorlres::id(StringId::kNameSymbolRanges), 0};
-constexpr UINT kDoubleByteRanges[] = {vorlres::id(StringId::kDoubleByteRanges), 0};
-constexpr UINT kNoDoubleByteRanges[] = {vorlres::id(StringId::kNoDoubleByteRanges), 0};
-constexpr UINT kDigits[] = {vorlres::id(StringId::kDigitRange), 0};
-constexpr std::int32_t msg(StringId s) { return vorlres::label(s); }
+// The boxes' lengths, characters and messages are the table's, which the
+// job's start and the tools that set the same settings read too.
+constexpr const HeldJobEntry& EntryOf(DDMID id, std::int32_t mode) { return *FindHeldJobEntry(id, mode); }
+constexpr const HeldJobEntry& kIdentifierEntry = EntryOf(DDMID::SecureUserId, job_mode::kSecure);
+constexpr const HeldJobEntry& kCodeEntry = EntryOf(DDMID::SecureCode, job_mode::kSecure);
+constexpr const HeldJobEntry& kBoxNumberEntry = EntryOf(DDMID::AccountCode, job_mode::kBox);
+constexpr const HeldJobEntry& kBoxCodeEntry = EntryOf(DDMID::LongCode, job_mode::kBox);
+constexpr const HeldJobEntry& kBoxJobNameEntry = EntryOf(DDMID::JobName, job_mode::kBox);
+constexpr const HeldJobEntry& kJobNameEntry = EntryOf(DDMID::JobName, job_mode::kSecure);
 
-constexpr CharacterSetDescriptor kLongNameCharacters{kSingleByteRanges, kDoubleByteRanges, nullptr, nullptr,
-                                                     msg(StringId::kLengthRangeMessage)};
-constexpr CharacterSetDescriptor kShortNameCharacters{kSingleByteRanges, kNoDoubleByteRanges, nullptr, nullptr,
-                                                      msg(StringId::kValueRangeMessage)};
-constexpr CharacterSetDescriptor kBoxNameCharacters{kSingleByteRanges, kDoubleByteRanges, nullptr, nullptr,
-                                                    msg(StringId::kBoxJobNameMessage)};
-constexpr CharacterSetDescriptor kCodeCharacters{kDigits, kNoDoubleByteRanges, nullptr, nullptr, kNone};
-constexpr CharacterSetDescriptor kBoxCodeCharacters{kDigits, kNoDoubleByteRanges, nullptr, nullptr,
-                                                    msg(StringId::kMaximumLengthMessage)};
-constexpr CharacterSetDescriptor kBoxNumberCharacters{kDigits, kNoDoubleByteRanges, nullptr, nullptr,
-                                                      msg(StringId::kBoxNumberCharacters)};
+constexpr CharacterSetDescriptor CharactersOf(const HeldJobForm& form) {
+  return {form.characters->single_ranges.data(), form.characters->double_ranges.data(), nullptr, nullptr,
+          form.message == kHeldJobNoMessage ? kNone : form.message};
+}
+constexpr CharacterSetDescriptor kLongIdentifierCharacters = CharactersOf(kIdentifierEntry.long_form);
+constexpr CharacterSetDescriptor kShortIdentifierCharacters = CharactersOf(kIdentifierEntry.short_form);
+constexpr CharacterSetDescriptor kLongCodeCharacters = CharactersOf(kCodeEntry.long_form);
+constexpr CharacterSetDescriptor kShortCodeCharacters = CharactersOf(kCodeEntry.short_form);
+constexpr CharacterSetDescriptor kLongBoxCodeCharacters = CharactersOf(kBoxCodeEntry.long_form);
+constexpr CharacterSetDescriptor kShortBoxCodeCharacters = CharactersOf(kBoxCodeEntry.short_form);
+constexpr CharacterSetDescriptor kBoxNameCharacters = CharactersOf(kBoxJobNameEntry.long_form);
+constexpr CharacterSetDescriptor kLongJobNameCharacters = CharactersOf(kJobNameEntry.long_form);
+constexpr CharacterSetDescriptor kShortJobNameCharacters = CharactersOf(kJobNameEntry.short_form);
+constexpr CharacterSetDescriptor kBoxNumberCharacters = CharactersOf(kBoxNumberEntry.short_form);
 
 constexpr std::uint8_t kEveryCheckPoint = kCheckAtKillActive | kCheckAtKillFocus | kCheckAtSubDialogOk | kCheckAtReset;
 // The box job's entries are checked when the page is left, at the dialog's
@@ -55,18 +63,28 @@ constexpr std::uint8_t kCheckAtLeaving = kCheckAtKillActive | kCheckAtSubDialogO
 // a code and would commit and check each keystroke, answering the length
 // message while the user is still typing.
 constexpr std::uint16_t kTextEntry = kEditLive | kEditDropZero | kEditLenient;
-constexpr std::uint16_t kCodeEntry = kEditLive | kEditLenient;
-constexpr EditDescriptor kLongIdentifier{kTextEntry, 24, &kLongNameCharacters, nullptr, kEveryCheckPoint};
-constexpr EditDescriptor kShortIdentifier{kTextEntry, 8, &kShortNameCharacters, nullptr, kEveryCheckPoint};
-constexpr EditDescriptor kLongCode{kCodeEntry | kEditScrambled, 12, &kCodeCharacters, nullptr, kEveryCheckPoint};
-constexpr EditDescriptor kShortCode{kCodeEntry, 4, &kCodeCharacters, nullptr, kEveryCheckPoint};
-constexpr EditDescriptor kLongBoxCode{kTextEntry | kEditScrambled, 20, &kBoxCodeCharacters, nullptr, kCheckAtLeaving};
-constexpr EditDescriptor kShortBoxCode{kTextEntry, 4, &kBoxCodeCharacters, nullptr, kCheckAtLeaving};
+constexpr std::uint16_t kCodeEntryFlags = kEditLive | kEditLenient;
+constexpr EditDescriptor kLongIdentifier{kTextEntry, kIdentifierEntry.long_form.length, &kLongIdentifierCharacters,
+                                         nullptr, kEveryCheckPoint};
+constexpr EditDescriptor kShortIdentifier{kTextEntry, kIdentifierEntry.short_form.length, &kShortIdentifierCharacters,
+                                          nullptr, kEveryCheckPoint};
+constexpr EditDescriptor kLongCode{kCodeEntryFlags | kEditScrambled, kCodeEntry.long_form.length, &kLongCodeCharacters,
+                                   nullptr, kEveryCheckPoint};
+constexpr EditDescriptor kShortCode{kCodeEntryFlags, kCodeEntry.short_form.length, &kShortCodeCharacters, nullptr,
+                                    kEveryCheckPoint};
+constexpr EditDescriptor kLongBoxCode{kTextEntry | kEditScrambled, kBoxCodeEntry.long_form.length,
+                                      &kLongBoxCodeCharacters, nullptr, kCheckAtLeaving};
+constexpr EditDescriptor kShortBoxCode{kTextEntry, kBoxCodeEntry.short_form.length, &kShortBoxCodeCharacters, nullptr,
+                                       kCheckAtLeaving};
 // A box job's name must be given: only blanks refused, an empty text too.
-constexpr EditDescriptor kBoxJobName{kEditLive | kEditDropZero, 24, &kBoxNameCharacters, nullptr, kCheckAtSubDialogOk};
-constexpr EditDescriptor kLongJobName{kEditLive | kEditLenient, 24, &kLongNameCharacters, nullptr, kEveryCheckPoint};
-constexpr EditDescriptor kShortJobName{kEditLive | kEditLenient, 12, &kShortNameCharacters, nullptr, kEveryCheckPoint};
-constexpr EditDescriptor kBoxNumber{kEditLive | kEditDropZero, 3, &kBoxNumberCharacters, nullptr, kCheckAtLeaving};
+constexpr EditDescriptor kBoxJobName{kEditLive | kEditDropZero, kBoxJobNameEntry.long_form.length, &kBoxNameCharacters,
+                                     nullptr, kCheckAtSubDialogOk};
+constexpr EditDescriptor kLongJobName{kEditLive | kEditLenient, kJobNameEntry.long_form.length, &kLongJobNameCharacters,
+                                      nullptr, kEveryCheckPoint};
+constexpr EditDescriptor kShortJobName{kEditLive | kEditLenient, kJobNameEntry.short_form.length,
+                                       &kShortJobNameCharacters, nullptr, kEveryCheckPoint};
+constexpr EditDescriptor kBoxNumber{kEditLive | kEditDropZero, kBoxNumberEntry.short_form.length, &kBoxNumberCharacters,
+                                    nullptr, kCheckAtLeaving};
 constexpr NumberFormat kTwoDigits{0, 0};
 constexpr EditDescriptor kTimeEdit{kEditNumeric | kEditSignRefused, 2, nullptr, &kTwoDigits, kEveryCheckPoint};
 constexpr const EditDescriptor* kBoxNumberCell = &kBoxNumber;
@@ -79,7 +97,7 @@ const EditDescriptor* gIdentifierCell = &kLongIdentifier;
 const EditDescriptor* gCodeCell = &kLongCode;
 const EditDescriptor* gBoxCodeCell = &kLongBoxCode;
 
-constexpr std::int32_t kBoxNumberLow = 1, kBoxNumberHigh = 500;
+constexpr std::int32_t kBoxNumberLow = kBoxNumberEntry.low, kBoxNumberHigh = kBoxNumberEntry.high;
 
 // The model gives double-byte job names and identifiers; without a sheet
 // the longer limits hold.
@@ -122,39 +140,22 @@ std::u16string Format(UINT id, std::initializer_list<ULONG_PTR> args) {
   return FormatResourceString(text, 512, id, std::data(args)) == 1 ? std::u16string(text) : std::u16string();
 }
 
-// Cancel with an empty identifier: the job mode goes back to none, with
-// the user told.
-void ResetJobModeWhenEmpty(ControlEvent* event, const ControlItem* item) {
-  HWND page = EventGetPage(event);
-  if (!ControlText(page, item->control_id).empty()) return;
-  const std::u16string mode = SettingDisplayName(EventGetModel(event), DDMID::JobType, 127);
-  // The job mode as it is, and as it becomes.
-  ChangeLines lines;
-  lines.before = BuildSettingLine(SettingsContext{EventGetModel(event), EventSettingsView(event)}, DDMID::JobType,
-                                  nullptr) + u"\n";
-  lines.after = Format(vorlres::id(StringId::kJobModeReset), {reinterpret_cast<ULONG_PTR>(mode.c_str())}) + u"\n";
-  Warn(page, FormatChangeNotice(vorlres::id(StringId::kAppliedChanges), lines));
-  (void)EventSettingsView(event).SetNumber(DDMID::JobType, 0);
+ModelFeatureBits FeaturesOf(ControlEvent* event) {
+  ModelFeatureBits features;
+  if (ModelContext* model = EventGetModel(event)) (void)ReadModelFeatureBits(model->model, features);
+  return features;
 }
 
-// The message of an empty identifier: the job mode with its value, and the
-// identifier's line.
-void ShowIdentifierMissing(ControlEvent* event) {
-  ModelContext* model = EventGetModel(event);
+// The message of an entry the job mode needs that is empty: the job mode
+// with its value, and the entry's line.
+void ShowEntryMissing(ControlEvent* event, DDMID id) {
   const SettingsView settings = EventSettingsView(event);
   const auto mode = settings.Int(DDMID::JobType);
-  if (!mode) return;
-  const std::u16string mode_name = SettingDisplayName(model, DDMID::JobType, 127);
-  const std::u16string id_name = SettingDisplayName(model, DDMID::SecureUserId, 127);
-  const std::u16string no_name = LoadResourceText(vorlres::id(StringId::kNoName), 127);
-  const std::uint16_t mode_value = static_cast<std::uint16_t>(*mode);
-  const std::u16string value = BuildConflictText(SettingsContext{model, settings}, DDMID::JobType, &mode_value);
-  const std::u16string line = Format(vorlres::id(StringId::kSettingLine), {reinterpret_cast<ULONG_PTR>(id_name.c_str()),
-                                                                           reinterpret_cast<ULONG_PTR>(no_name.c_str())});
-  Warn(EventGetPage(event), Format(vorlres::id(StringId::kDependentWarning),
-                                   {reinterpret_cast<ULONG_PTR>(mode_name.c_str()),
-                                    reinterpret_cast<ULONG_PTR>(value.c_str()),
-                                    reinterpret_cast<ULONG_PTR>(line.c_str())}));
+  const HeldJobEntry* entry = mode ? FindHeldJobEntry(id, *mode) : nullptr;
+  if (!entry) return;
+  const HeldJobEntry* const missing[] = {entry};
+  const std::u16string text = HeldJobMissingText(EventGetModel(event), settings, FeaturesOf(event), missing);
+  if (!text.empty()) Warn(EventGetPage(event), text);
 }
 
 void ShowTwoDigits(ControlEvent* event) {
@@ -169,6 +170,20 @@ void ShowTwoDigits(ControlEvent* event) {
 }
 
 }  // namespace
+
+bool ResetIncompleteJobMode(ControlEvent* event) {
+  const SettingsView settings = EventSettingsView(event);
+  if (MissingHeldJobEntries(settings, FeaturesOf(event), nullptr).empty()) return false;
+  ModelContext* model = EventGetModel(event);
+  const std::u16string mode = SettingDisplayName(model, DDMID::JobType, 127);
+  // The job mode as it is, and as it becomes.
+  ChangeLines lines;
+  lines.before = BuildSettingLine(SettingsContext{model, settings}, DDMID::JobType, nullptr) + u"\n";
+  lines.after = Format(vorlres::id(StringId::kJobModeReset), {reinterpret_cast<ULONG_PTR>(mode.c_str())}) + u"\n";
+  Warn(EventGetPage(event), FormatChangeNotice(vorlres::id(StringId::kAppliedChanges), lines));
+  (void)settings.SetNumber(DDMID::JobType, job_mode::kNormal);
+  return true;
+}
 
 const EditDescriptor* JobTextDescriptor(std::int32_t job_mode, bool double_byte_names) {
   if (job_mode == 3) return &kBoxJobName;
@@ -186,11 +201,12 @@ INT_PTR IdentifierEditHook(ControlEvent* event, UINT message, WPARAM wParam, LPA
   HWND page = EventGetPage(event);
   if (!item) return 0;
   const EditDescriptor* descriptor = DoubleByteNames(page) ? &kLongIdentifier : &kShortIdentifier;
-  if (IsNotify(message, lParam, PSN_RESET)) ResetJobModeWhenEmpty(event, item);
+  // Cancelled without what the job mode needs, the job mode goes back.
+  if (IsNotify(message, lParam, PSN_RESET)) (void)ResetIncompleteJobMode(event);
   const bool show = IsShowMessage(message, lParam);
   if (show) SendDlgItemMessageW(page, item->control_id, EM_LIMITTEXT, static_cast<WPARAM>(descriptor->max_length), 0);
   if (message == kMsgSubDialogOk && ControlText(page, item->control_id).empty()) {
-    ShowIdentifierMissing(event);
+    ShowEntryMissing(event, DDMID::SecureUserId);
     return 1;
   }
   const INT_PTR result = RunWithDescriptor(event, message, wParam, lParam, item, descriptor, gIdentifierCell);
@@ -210,6 +226,13 @@ INT_PTR CodeEditHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lP
     SelectOptionOf(page, item, encoded ? DDMID::SecureCodeEncoded : DDMID::SecureCode);
     SendDlgItemMessageW(page, item->control_id, EM_LIMITTEXT, static_cast<WPARAM>(descriptor->max_length), 0);
   }
+  // A secure job without its PIN is released by anyone who names its user:
+  // the dialog's OK waits for one, as for the user.
+  if (message == kMsgSubDialogOk && ControlText(page, item->control_id).empty()) {
+    ShowEntryMissing(event, encoded ? DDMID::SecureCodeEncoded : DDMID::SecureCode);
+    FocusRefusedEntry(GetDlgItem(page, item->control_id));
+    return 1;
+  }
   return RunWithDescriptor(event, message, wParam, lParam, item, descriptor, gCodeCell);
 }
 
@@ -217,18 +240,20 @@ INT_PTR CountEditHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM l
                       const void* extra) {
   HWND page = EventGetPage(event);
   if (!item) return 0;
-  if (IsNotify(message, lParam, PSN_RESET)) ResetJobModeWhenEmpty(event, item);
+  if (IsNotify(message, lParam, PSN_RESET)) (void)ResetIncompleteJobMode(event);
   const bool leaving = message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS && !IsPageLeaving(page);
   HWND control = GetDlgItem(page, item->control_id);
   if ((leaving || message == kMsgSubDialogOk) && control && IsWindowEnabled(control)) {
     EditTextRecord* record = FindEditTextRecord(page, item->control_id);
     if (record && record->message_up) return 1;
     const std::u16string text = ControlText(page, item->control_id);
-    if (!text.empty()) {
+    // A box job is kept in a box: the dialog's OK waits for its number.
+    const bool missing = text.empty() && message == kMsgSubDialogOk;
+    if (!text.empty() || missing) {
       // Only plain digits convert: a wider character is not cut to a byte
       // that would read as one.
       std::string narrow;
-      bool converts = text.size() <= static_cast<std::size_t>(kBoxNumber.max_length) + 1;
+      bool converts = !missing && text.size() <= static_cast<std::size_t>(kBoxNumber.max_length) + 1;
       for (const char16_t c : text) {
         converts = converts && c < 0x80;
         narrow.push_back(static_cast<char>(c));
@@ -236,7 +261,7 @@ INT_PTR CountEditHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM l
       std::int32_t value = 0;
       const bool number = converts && ParseInt32Text(narrow.c_str(), value);
       if (!number || value < kBoxNumberLow || value > kBoxNumberHigh) {
-        if (number) {
+        if (number || missing) {
           if (record) record->message_up = 1;
           const std::u16string name = SettingDisplayName(EventGetModel(event), DDMID::AccountCode, 127);
           Warn(page, Format(vorlres::id(StringId::kBoxNumberRange),

@@ -20,10 +20,11 @@ extern FeatureSlot kCountJobDialogSlot;  // job mode 3
 // The user identifier: not to be left empty; its code goes with it.
 INT_PTR IdentifierEditHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
                            const void* extra);
-// The code: the long one, kept scrambled, on models with encoded texts.
+// The code: the long one, kept scrambled, on models with encoded texts;
+// not to be left empty either.
 INT_PTR CodeEditHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
                      const void* extra);
-// The box number, 1 to 500.
+// The box number, 1 to 500, not to be left empty.
 INT_PTR CountEditHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
                       const void* extra);
 // The box code: the long one on models with encoded texts; a code shorter
@@ -38,6 +39,11 @@ INT_PTR TimeEditHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lP
 // The job's name: its length and characters by the job mode and the model.
 INT_PTR JobTextEditHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
                         const void* extra);
+
+// After the dialog of the job mode is left without what the job mode
+// needs (its user and PIN, its box; the table of held job entries), the job
+// mode goes back to Normal, with the user told: true when it did.
+bool ResetIncompleteJobMode(ControlEvent* event);
 
 // The descriptor of the job name box for a job mode, with and without the
 // model's double-byte job names.

@@ -19,6 +19,7 @@
 #include "controls/open_checks.h"
 #include "core/handover/settings_handover.h"
 #include "core/utilities/ui_text.h"
+#include "drivershared/last_error.h"
 #include "pages/shared/page_hooks.h"
 #include "pclcommon/base/resource_ids.h"
 #include "pclcommon/constraints/constraint_resolver.h"
@@ -378,14 +379,22 @@ INT_PTR MarginPageApply(HWND page, UINT message, WPARAM wParam, LPARAM lParam, P
   ControlEvent* event = route->event;
   MarginEditState* state = StateOf(event);
   SheetState* sheet = GetSheetState(page);
-  if (state && sheet) {
+  // A sheet the user may not change has nothing of its own to keep.
+  if (state && sheet && sheet->may_edit) {
     const bool user = MarginsGoToUserStore(event, sheet);
     const WCHAR* path = state->registry_path.c_str();
-    if (state->reset && ResetPaperMargins(sheet->printer, user ? 1 : 0, path) < 0) return 1;
+    // A margin that cannot be kept is told, and the OK refused: it must
+    // not close as if the margins were kept.
+    const auto refused = [page] {
+      const DWORD error = GetLastError();
+      return RefuseUnkeptApply(page, error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE);
+    };
+    SetLastError(ERROR_SUCCESS);
+    if (state->reset && ResetPaperMargins(sheet->printer, user ? 1 : 0, path) < 0) return refused();
     if (PerPaper(event)) {
       const int orientation = ReadNumber(event, DDMID::Orientation, 0);
       PaperMarginArray* array = user ? nullptr : LoadPaperMarginArray(sheet->printer);
-      if (!user && !array) return 1;
+      if (!user && !array) return refused();
       bool ok = true;
       for (const PaperMarginItem& entry : state->edited) {
         std::array<std::int32_t, 4> caller = PageToCaller(entry.margins);
@@ -394,9 +403,13 @@ INT_PTR MarginPageApply(HWND page, UINT message, WPARAM wParam, LPARAM lParam, P
         if (!ok) break;
       }
       if (ok && !user) ok = SavePaperMarginArray(sheet->printer, array) == kMarginOk;
-      if (array) FreePaperMarginArray(array);
-      if (!ok) return 1;
-      if (EventSettingsView(event).SetNumber(DDMID::MarginsInUserStore, user ? 1 : 0) != SettingStatus::Ok) return 1;
+      if (array) {
+        const KeptLastError cause;
+        FreePaperMarginArray(array);
+      }
+      if (!ok) return refused();
+      if (EventSettingsView(event).SetNumber(DDMID::MarginsInUserStore, user ? 1 : 0) != SettingStatus::Ok)
+        return refused();
     }
   }
   return OnPageApply(page, message, wParam, lParam, index, route);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pages/favourites/favourite_file_reader.h"
+#include "pages/favourites/favourites.h"
 #include "pclcommon/settings/old_setting_ids.h"
 #include "resource_host.h"
 #include "vorldata/setting_table.h"
@@ -91,6 +92,72 @@ TEST_F(IniFileTextTest, SectionNamesAreListedAsOftenAsTheyStandAndEntriesAsWritt
   EXPECT_EQ((*margins)[1].key, u"10");
   EXPECT_FALSE((*margins)[1].has_value);
   EXPECT_EQ(file.Entries(u"Sel Comment"), nullptr);
+}
+
+// In a code page with double-byte characters, a line with a byte that is
+// no character (a lead byte without its trail) is not read as another
+// text: the file says so and its import is refused.
+TEST_F(IniFileTextTest, ALineThatIsNoTextOfTheCodePageIsTold) {
+  ASSERT_TRUE(vplat::set_machine_fact("ACP", "932"));
+  EXPECT_TRUE(IniFileText::Parse(Ansi("[A]\r\nx=\x82\xa0\r\n")).AllText());
+  const IniFileText broken = IniFileText::Parse(Ansi("[A]\r\nx=ab\x82\r\ny=1\r\n"));
+  EXPECT_FALSE(broken.AllText());
+  EXPECT_EQ(ValueOf(broken, u"A", u"x"), u"(none)");
+  EXPECT_EQ(ValueOf(broken, u"A", u"y"), u"1");
+  ASSERT_TRUE(vplat::set_machine_fact("ACP", "1252"));
+  EXPECT_TRUE(IniFileText::Parse(Ansi("[A]\r\nx=ab\x82\r\n")).AllText());
+}
+
+// A favourite's name and comment are held to what its export file can
+// hold, in the code page the file is written in, and a refusal names the
+// character: a letter the code page lacks, or a character names do not
+// take.
+TEST_F(IniFileTextTest, ANameOrCommentTakesWhatItsFileHoldsAndARefusalNamesTheCharacter) {
+  using enum FavouriteTextFault;
+  struct Case {
+    const char* acp;
+    bool comment;
+    std::u16string text;
+    FavouriteTextFault fault;
+    std::u16string character;
+  };
+  const Case cases[] = {
+      {"1252", false, u"Zo\u00eb Caf\u00e9", kNone, u""},
+      {"1252", false, u"Stra\u00dfe \u00fcber", kNone, u""},
+      {"1252", false, u"Preis 5 \u20ac", kNone, u""},
+      {"1252", false, u"Latin2 \u0151", kNotKept, u"\u0151"},
+      {"1252", false, u"\u0151", kNotKept, u"\u0151"},
+      {"1252", false, u"\u65e5\u672c", kNotKept, u"\u65e5"},
+      {"1252", false, u"Clef \U0001D11E", kNotKept, u"\U0001D11E"},
+      {"1252", false, u"a/b", kCharacter, u"/"},
+      {"1252", false, u"Plans (A3)", kCharacter, u"("},
+      {"1252", false, u"tab\there", kCharacter, u"\t"},
+      {"1252", false, u"C1 \u0081", kCharacter, u"\u0081"},
+      {"1252", false, u"Own \ue000", kCharacter, u"\ue000"},
+      {"1252", false, std::u16string(32, u'\u00e9'), kNone, u""},
+      {"1252", false, std::u16string(33, u'\u00e9'), kLength, u""},
+      {"1252", false, u"   ", kLength, u""},
+      {"1252", true, u"Caf\u00e9 \u2013 5 \u20ac\r\n\u00fcber (A3) / 50%", kNone, u""},
+      {"1252", true, u"Gr\u0151ber \u0151\u0171\r\n\u2116 5", kNotKept, u"\u0151"},
+      {"1252", true, u"ok\r\n\u2116 5", kNotKept, u"\u2116"},
+      {"1252", true, u"a\rb", kCharacter, u"\r"},
+      {"1252", true, std::u16string(255, u'\u20ac'), kNone, u""},
+      {"1252", true, std::u16string(256, u'\u20ac'), kLength, u""},
+      {"932", false, u"\u65e5\u672c \uff76\uff85", kNone, u""},
+      {"932", false, u"Caf\u00e9", kNotKept, u"\u00e9"},
+      {"932", false, u"\u65e5\u672c\u30fb", kNone, u""},
+      {"932", true, u"\u3042\r\n\u0151", kNotKept, u"\u0151"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.acp) + (c.comment ? " comment " : " name ") + vplat::to_utf8(c.text));
+    ASSERT_TRUE(vplat::set_machine_fact("ACP", c.acp));
+    const FavouriteTextCheck check = c.comment ? CheckFavouriteComment(c.text) : CheckFavouriteName(c.text);
+    EXPECT_EQ(check.fault, c.fault);
+    EXPECT_EQ(check.character, c.character);
+  }
+  EXPECT_EQ(CharacterForMessage(u"\u0151"), u"\u0151 (U+0151)");
+  EXPECT_EQ(CharacterForMessage(u"\U0001D11E"), u"\U0001D11E (U+1D11E)");
+  EXPECT_EQ(CharacterForMessage(u"\t"), u"U+0009");
 }
 
 // The largest file an export can write: every setting it may carry set

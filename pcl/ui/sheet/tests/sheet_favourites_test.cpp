@@ -461,6 +461,16 @@ constexpr char kHandoutsFile[] =
     "Data=1\r\n";
 
 std::string FileText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+// A file's text (UTF-8 here) as the bytes of a UTF-16 file: its mark, then
+// each unit little-endian.
+std::string Utf16File(const std::string& text) {
+  std::string bytes = "\xff\xfe";
+  for (const char16_t c : vplat::from_utf8(text)) {
+    bytes.push_back(static_cast<char>(c & 0xFF));
+    bytes.push_back(static_cast<char>(c >> 8));
+  }
+  return bytes;
+}
 Bytes TextBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 // Imports `path` in the organise dialog; the names listed after it, and the
@@ -943,6 +953,12 @@ TEST_F(FavouritesTest, ADamagedOrHostileFileIsRefusedWholeAndChangesNothing) {
       {"no name", Damaged("Sel Name=Grey handouts", "Sel Name=")},
       {"a name a user could not type", Damaged("Sel Name=Grey handouts", "Sel Name=Grey <handouts>")},
       {"a name with a path in it", Damaged("Sel Name=Grey handouts", "Sel Name=..\\Grey")},
+      // A file in UTF-16 holds any letter; a favourite takes only those its
+      // own file can hold on this machine.
+      {"a name of a letter the code page lacks, in UTF-16",
+       Utf16File(Damaged("Sel Name=Grey handouts", "Sel Name=Latin2 \u0151"))},
+      {"a comment of letters the code page lacks, in UTF-16",
+       Utf16File(Damaged("no colour", "Gr\u0151ber"))},
       {"another model", Damaged("Model Name=KV-C3550 PCL6", "Model Name=KV-C3550 PCL5")},
       {"the model in other letters", Damaged("Model Name=KV-C3550 PCL6", "Model Name=kv-c3550 pcl6")},
       {"a model name over 31 characters", Damaged("Model Name=KV-C3550 PCL6", "Model Name=KV-C3550 PCL6" + std::string(20, ' ') + "X")},
@@ -1217,6 +1233,10 @@ TEST_F(FavouritesTest, ACommentOfSeveralLinesAndBlanksAtTheEndsComesBackFromItsF
        "Size=19\r\nString1=\" lead\"\r\nString2=\"trail  \"\r\nString3=\"  \"\r\nNum=3\r\n"},
       {"quotes round a line", u"Quoted", {u"\"as said\"", u"'x'", u"\"open"}, "Quoted",
        "Size=22\r\nString1=\"\"as said\"\"\r\nString2=\"'x'\"\r\nString3=\"open\r\nNum=3\r\n"},
+      // Letters and signs of the code page beyond ASCII, a byte each in
+      // 1252: e9 eb df fc, the dash 96 and the euro 80.
+      {"the code page's own letters", u"Zo\u00eb Caf\u00e9", {u"Stra\u00dfe \u2013 5 \u20ac", u"\u00fcber"},
+       "Zo\xeb Caf\xe9", "Size=19\r\nString1=Stra\xdf" "e \x96 5 \x80\r\nString2=\xfc" "ber\r\nNum=2\r\n"},
   };
   vplat::clear_message_boxes();
   SheetSteps adding({
@@ -1308,6 +1328,44 @@ TEST_F(FavouritesTest, ACommentOfSeveralLinesAndBlanksAtTheEndsComesBackFromItsF
     ASSERT_NE(n, 0);
     EXPECT_EQ(StoredComment(n), JoinedLines(c.lines));
   }
+}
+
+// A favourite stored before its texts were held to what its file holds,
+// here with a comment of letters the code page lacks, is not exported with
+// other characters in their place: the user is told which character, and
+// no file is left for an import to read the favourite changed.
+TEST_F(FavouritesTest, AFavouriteWithATextItsFileCannotHoldIsNotExported) {
+  if (kSanitizedBuild)
+    GTEST_SKIP() << "run by the default build; the sanitizer build exports through the same writer elsewhere";
+  AddGreyHandouts();
+  const int n = NumberNamed(u"Grey handouts");
+  ASSERT_NE(n, 0);
+  ASSERT_TRUE(WriteFavorite(printer_handle_, n, nullptr, nullptr, u"Gr\u0151ber \u2116 5", nullptr));
+  ASSERT_TRUE(CreateDirectoryW(u"c:\\favourites", nullptr));
+  const std::u16string path = u"c:\\favourites\\old.fav";
+  vplat::clear_common_dialogs();
+  vplat::answer_common_dialogs({vplat::CommonDialogAnswer::choose_file(path)});
+  vplat::clear_message_boxes();
+  SheetSteps steps({
+      [&](HWND frame) {
+        DialogScript organise(kOrganiseTemplate, [&](HWND dialog) {
+          EXPECT_TRUE(ui::choose(GetDlgItem(dialog, kList), u"Grey handouts"));
+          EXPECT_TRUE(ui::click(GetDlgItem(dialog, kExport)));
+          EXPECT_TRUE(ui::click(GetDlgItem(dialog, 1091)));
+        });
+        EXPECT_TRUE(ui::click(GetDlgItem(current_page(frame), kOrganiseButton)));
+        EXPECT_TRUE(organise.done());
+      },
+      click_button(u"Cancel"),
+  });
+  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_CANCEL);
+  const auto boxes = vplat::message_boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"The favorite could not be exported to " + path +
+                               u": one of its texts holds the character \u0151 (U+0151), which a favorite's file on "
+                               u"this computer cannot hold. Nothing was exported.");
+  EXPECT_TRUE(HostFile(path).empty());
+  EXPECT_FALSE(std::filesystem::exists(*vplat::map_path(path)));
 }
 
 // The comment of the example file of two lines a and b, as another writer
@@ -1517,8 +1575,9 @@ TEST_F(FavouritesTest, ASecureJobsCodeShowsAsManyStarsAsItHasCharacters) {
 }
 
 
-// The sheet opened without a shell window over it is one whose host is not
-// recognised: its margins live in printer data.
+// The printing defaults keep margins in printer data, the printing
+// preferences in the user's store, whether a shell window is over the sheet
+// or not: a favourite's own margins go there when it is applied.
 TEST_F(FavouritesTest, AFavouritesOwnMarginsGoWhereTheSheetKeepsMarginsWhenItIsApplied) {
   AddGreyHandouts();
   const int number = Index()[0];
@@ -1526,24 +1585,38 @@ TEST_F(FavouritesTest, AFavouritesOwnMarginsGoWhereTheSheetKeepsMarginsWhenItIsA
   const std::int32_t margins[4] = {120, 130, 140, 150};
   ASSERT_EQ(WriteFavoritePaperMargin(printer_handle_, number, DMORIENT_PORTRAIT, u"9", margins), 1);
   ASSERT_EQ(WriteFavoritePaperMarginCount(printer_handle_, number, 1), 1);
-  SheetSteps steps({
-      [&](HWND frame) {
-        EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), kFavouriteCombo), u"Grey handouts"));
-      },
-      click_button(u"OK"),
-  });
-  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
-  std::int32_t stored[4] = {};
-  PaperMarginArray* array = LoadPaperMarginArray(printer_handle_);
-  ASSERT_NE(array, nullptr);
-  EXPECT_EQ(GetArrayPaperMargins(printer_handle_, 9, stored, array, DMORIENT_PORTRAIT), kMarginOk);
-  FreePaperMarginArray(array);
-  EXPECT_EQ(std::vector<std::int32_t>(stored, stored + 4), std::vector<std::int32_t>(margins, margins + 4));
-  EXPECT_NE(ReadUserPaperMargins(printer_handle_, 9, stored, data_->sheet->registry_path.c_str(), DMORIENT_PORTRAIT),
-            kMarginOk);
-  Bytes devmode = StoredDevmode();
-  ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
-  EXPECT_EQ(SettingsView(devmode, {}).Int(vorl::DDMID::MarginsInUserStore).value_or(-1), 0);
+  // The printing defaults first: the printing preferences then leave the
+  // printer's margins as the defaults kept them.
+  for (const bool defaults : {true, false}) {
+    SCOPED_TRACE(defaults ? "printing defaults" : "printing preferences");
+    SheetSteps steps({
+        [&](HWND frame) {
+          EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), kFavouriteCombo), u"Grey handouts"));
+        },
+        click_button(u"OK"),
+    });
+    EXPECT_EQ(defaults ? vplat::open_printing_defaults(nullptr, printer_)
+                       : vplat::open_printing_preferences(nullptr, printer_),
+              CPSUI_OK);
+    std::int32_t stored[4] = {};
+    if (defaults) {
+      PaperMarginArray* array = LoadPaperMarginArray(printer_handle_);
+      ASSERT_NE(array, nullptr);
+      EXPECT_EQ(GetArrayPaperMargins(printer_handle_, 9, stored, array, DMORIENT_PORTRAIT), kMarginOk);
+      FreePaperMarginArray(array);
+      EXPECT_EQ(std::vector<std::int32_t>(stored, stored + 4), std::vector<std::int32_t>(margins, margins + 4));
+    }
+    std::int32_t users[4] = {};
+    EXPECT_EQ(
+        ReadUserPaperMargins(printer_handle_, 9, users, data_->sheet->registry_path.c_str(), DMORIENT_PORTRAIT) ==
+            kMarginOk,
+        !defaults);
+    if (!defaults)
+      EXPECT_EQ(std::vector<std::int32_t>(users, users + 4), std::vector<std::int32_t>(margins, margins + 4));
+    Bytes devmode = StoredDevmode();
+    ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
+    EXPECT_EQ(SettingsView(devmode, {}).Int(vorl::DDMID::MarginsInUserStore).value_or(-1), defaults ? 0 : 1);
+  }
 }
 
 

@@ -136,9 +136,10 @@ class UntouchedOkTest : public SheetFixture, public ::testing::WithParamInterfac
 // and what the sheet answers when it is opened on it and left with OK
 // untouched, the three ways a user opens it: the same, byte for byte, but
 // for the file an application's sheet put its settings extension in (374,
-// 439). The job printed with either, at one time (its stamps alike), is the
-// same job, byte for byte. On the way the font options show what prints:
-// the TrueType fonts downloaded.
+// 439) and the user's store the printing preferences put it in (439). The
+// job printed with either, at one time (its stamps alike), is the same job,
+// byte for byte. On the way the font options show what prints: the TrueType
+// fonts downloaded.
 TEST_P(UntouchedOkTest, AnUntouchedSheetLeftWithOkAnswersAndPrintsThePrintersOwnDevmode) {
   constexpr int kFontOptionsButton = 3311, kFontOptionsDialog = 869, kDownload = 1036, kSubstitute = 1037;
   constexpr int kDialogCancel = 1091;
@@ -151,7 +152,10 @@ TEST_P(UntouchedOkTest, AnUntouchedSheetLeftWithOkAnswersAndPrintsThePrintersOwn
     const char* name;
     std::function<Bytes()> open;
     bool names_its_file;  // 374 and 439 name the snapshot file
+    bool for_the_user;    // 439 names the user's store
   };
+  // The printing defaults first: until the printing preferences keep the
+  // user's own, the user's documents start from the printer's DEVMODE.
   const Way ways[] = {
       {"application",
        [&] {
@@ -161,19 +165,19 @@ TEST_P(UntouchedOkTest, AnUntouchedSheetLeftWithOkAnswersAndPrintsThePrintersOwn
          ClosePrinter(printer);
          return devmode;
        },
-       true},
-      {"printing_preferences",
-       [&] {
-         EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
-         return DriverDevmode();
-       },
-       false},
+       true, false},
       {"printing_defaults",
        [&] {
          EXPECT_EQ(vplat::open_printing_defaults(nullptr, printer_), CPSUI_OK);
          return DriverDevmode();
        },
-       false},
+       false, false},
+      {"printing_preferences",
+       [&] {
+         EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+         return DriverDevmode();
+       },
+       false, true},
   };
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
@@ -198,6 +202,7 @@ TEST_P(UntouchedOkTest, AnUntouchedSheetLeftWithOkAnswersAndPrintsThePrintersOwn
     ASSERT_EQ(after.size(), printer_default.size());
     const std::vector<vorl::DDMID> expected_ids =
         way.names_its_file ? std::vector<vorl::DDMID>{vorl::DDMID::SnapshotFilePath, vorl::DDMID::SettingsInUserStore}
+        : way.for_the_user ? std::vector<vorl::DDMID>{vorl::DDMID::SettingsInUserStore}
                            : std::vector<vorl::DDMID>{};
     EXPECT_EQ(DifferingIds(printer_default, after), expected_ids)
         << "setting: printer default / after OK\n"
@@ -213,6 +218,10 @@ TEST_P(UntouchedOkTest, AnUntouchedSheetLeftWithOkAnswersAndPrintsThePrintersOwn
       EXPECT_NE(file.find(u"KVF"), std::u16string::npos) << vplat::to_utf8(file);
       for (const vorl::DDMID id : {vorl::DDMID::SnapshotFilePath, vorl::DDMID::SettingsInUserStore})
         ASSERT_EQ(of_expected.CopyFrom(of_answered, id), SettingStatus::Ok);
+    }
+    if (way.for_the_user) {
+      const SettingsView of_expected = SettingsView::OfDevmode(expected.data(), nullptr);
+      ASSERT_EQ(of_expected.SetNumber(vorl::DDMID::SettingsInUserStore, 1), SettingStatus::Ok);
     }
     EXPECT_BYTES_EQ(expected, answered);
     if (way.names_its_file || kPrintEveryWay) EXPECT_BYTES_EQ(default_job, PrintSample(after, way.name));

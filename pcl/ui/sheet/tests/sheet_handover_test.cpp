@@ -213,9 +213,9 @@ TEST(SheetTitles, APatternInThePrintersNameMustBeInTheTitleTwice) {
   }
 }
 
-// The host of a sheet by its window tree: the title read is the one of the
-// window just below the top, and only sheets of the printers folder look at
-// it.
+// The host of a sheet by its window tree: the title read is the sheet's,
+// the window just below the top when a window owns the sheet, the top
+// itself when none does, and only sheets of the printers folder look at it.
 TEST_F(HandoverTest, TheWindowTreeAndItsTitlesTellWhereASheetWasOpened) {
   const struct {
     const char16_t* title;
@@ -231,14 +231,14 @@ TEST_F(HandoverTest, TheWindowTreeAndItsTitlesTellWhereASheetWasOpened) {
   };
   HWND folder = PrintersFolder();
   for (const auto& c : cases) {
-    SCOPED_TRACE(vplat::to_utf8(c.title));
-    HWND frame = Window(c.title, WS_POPUP, folder);
-    HWND page = Window(u"Watermarks", WS_CHILD, frame);
-    EXPECT_EQ(vorlui::IdentifySheetHost(page, u"Vimla", c.kind), c.host);
+    for (HWND owner : {folder, static_cast<HWND>(nullptr)}) {
+      SCOPED_TRACE(vplat::to_utf8(c.title) + (owner ? " over the folder" : " over no window"));
+      HWND frame = Window(c.title, WS_POPUP, owner);
+      HWND page = Window(u"Watermarks", WS_CHILD, frame);
+      EXPECT_EQ(vorlui::IdentifySheetHost(page, u"Vimla", c.kind), c.host);
+      EXPECT_EQ(vorlui::IdentifySheetHost(frame, u"Vimla", c.kind), c.host);
+    }
   }
-  // A sheet without an owner has no title below the top.
-  EXPECT_EQ(vorlui::IdentifySheetHost(Window(u"Vimla Printing Preferences", WS_POPUP, nullptr), u"Vimla", 17),
-            SheetHost::kPrintersFolder);
   EXPECT_EQ(vorlui::IdentifySheetHost(nullptr, u"Vimla", 33), SheetHost::kApplication);
   WCHAR system[64] = {};
   ASSERT_EQ(vorlui::LoadPrintuiPreferencesTitle(system, 64), 1);

@@ -100,11 +100,11 @@ class JobModeTest : public SheetFixture {
     return steps.done();
   }
 
-  // The header lines of the next job printed with the stored settings, and
-  // its stream.
-  std::vector<std::string> NextJobHeader(Bytes& stream) {
+  // The header lines of the next job printed with the stored settings (or
+  // with `devmode`), and its stream.
+  std::vector<std::string> NextJobHeader(Bytes& stream, const Bytes& devmode = {}) {
     SIZE printable{};
-    stream = PrintThreePages(StoredDevmode(), printable);
+    stream = PrintThreePages(devmode.empty() ? StoredDevmode() : devmode, printable);
     const auto decoded = vtest::xl::DecodeJob(stream);
     EXPECT_TRUE(decoded.ok) << decoded.error;
     std::vector<std::string> lines;
@@ -243,6 +243,117 @@ TEST_F(JobModeTest, AnEmptyUserKeepsTheDialogOpenAndCancelSetsTheJobModeBack) {
   for (const std::string& line : NextJobHeader(stream)) EXPECT_EQ(line.find("HOLD"), std::string::npos) << line;
 }
 
+// A held job mode chosen in the list without its dialog, on the sheet an
+// application opens: the sheet's OK opens the dialog, since the job cannot
+// be held without what it asks for. Filled in and left with OK, the job the
+// application prints with the DEVMODE the sheet answers carries it; left
+// with Cancel, the job mode goes back to Normal, with the user told, and the
+// job is not held.
+TEST_F(JobModeTest, AHeldJobModeChosenWithoutItsEntriesOpensItsDialogAtTheSheetsOk) {
+  UseKnownScramblerKey();
+  struct Case {
+    const char16_t* mode;
+    int dialog;
+    std::vector<std::pair<int, const char16_t*>> typed;  // empty: the dialog is cancelled
+    std::vector<std::string> carries;                     // a line starting with '!' must not be there
+  };
+  // In this order: the user kept by the sample job is the secure job's,
+  // which lacks its PIN until the third case.
+  const Case cases[] = {
+      {u"Sample Print", 3340, {{kUser, u"bob"}},
+       {"@PJL SET JOBATTR=\"@USID=bob\"", "@PJL SET HOLD=ON", "!@PWEN="}},
+      {u"Secure Print", kSecureDialog, {}, {"!@PJL SET HOLD=", "!@USID="}},
+      {u"Secure Print", kSecureDialog, {{kUser, u"alice"}, {kPin, u"7391"}},
+       {"@PJL SET JOBATTR=\"@USID=alice\"", "@PJL SET JOBATTR=\"@PWEN=NjE6NQ==\"", "@PJL SET HOLD=ON"}},
+      {u"Box Print", kBoxDialog, {{1557, u"5"}, {kJobName, u"Boxjob"}},
+       {"@PJL SET JOBATTR=\"@BXNO=5\"", "@PJL SET JOBATTR=\"@JOBN=Boxjob\"", "!@PJL SET HOLD="}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(vplat::to_utf8(c.mode) + (c.typed.empty() ? ", cancelled" : ""));
+    vplat::clear_message_boxes();
+    dialogs_seen_ = 0;
+    SheetSteps steps({
+        [&](HWND frame) { EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), kJobType), c.mode)); },
+        [&](HWND frame) {
+          ui::ScopedModalScript script([&](HWND dialog) {
+            if (ui::dialog_template_id(dialog) != c.dialog) return false;
+            ++dialogs_seen_;
+            for (const auto& [box, text] : c.typed) Type(dialog, box, text);
+            if (!c.typed.empty()) SetFocus(GetDlgItem(dialog, c.typed.front().first));
+            if (c.dialog == kSecureDialog && !c.typed.empty()) SavePicture(dialog, "job_mode_secure_at_sheet_ok.png");
+            return ui::click(GetDlgItem(dialog, c.typed.empty() ? kCancel : kOk));
+          });
+          click_button(u"OK")(frame);
+        },
+    });
+    HANDLE printer = OpenPrinter(PRINTER_ACCESS_USE);
+    ASSERT_NE(printer, nullptr);
+    Bytes devmode = DriverDevmode(printer);
+    const LONG answer = ApplicationSheet(printer, nullptr, devmode);
+    ClosePrinter(printer);
+    ASSERT_EQ(answer, IDOK);
+    EXPECT_EQ(steps.done(), 2u);
+    EXPECT_EQ(dialogs_seen_, 1);
+    std::vector<std::u16string> notices;
+    for (const auto& box : vplat::message_boxes()) notices.push_back(box.text);
+    if (c.typed.empty())
+      EXPECT_EQ(notices, std::vector<std::u16string>{u"These settings were changed to suit your choice.\nBefore the "
+                                                     u"change:\nJob Type: Secure Print\nAfter the change:\nJob Type: "
+                                                     u"Normal, as the entries it needs were not given\n"});
+    else
+      EXPECT_TRUE(notices.empty()) << vplat::to_utf8(notices.front());
+    Bytes stream;
+    const std::vector<std::string> lines = NextJobHeader(stream, devmode);
+    std::string header;
+    for (const std::string& line : lines) header += line + "\n";
+    for (const std::string& carried : c.carries) {
+      const bool absent = carried[0] == '!';
+      const std::string text = absent ? carried.substr(1) : carried;
+      EXPECT_EQ(header.find(text) == std::string::npos, absent) << carried << "\n" << header;
+    }
+  }
+}
+
+// The dialogs' OK waits for what the job mode cannot go without: the secure
+// job's PIN as its user, the box job's number; each refusal says what is
+// missing. Cancelled then, with nothing kept from before, the job mode goes
+// back to Normal, also when the user had typed a user before cancelling.
+TEST_F(JobModeTest, TheDialogsOkWaitsForEachEntryTheJobModeNeeds) {
+  struct Case {
+    const char16_t* mode;
+    int dialog;
+    std::vector<std::pair<int, const char16_t*>> typed;
+    std::u16string refusal;
+  };
+  const Case cases[] = {
+      {u"Secure Print", kSecureDialog, {{kUser, u"alice"}},
+       u"Job Type cannot be set to Secure Print while these settings stay as they are:\nPIN: (no name)"},
+      {u"Box Print", kBoxDialog, {{kJobName, u"Boxjob"}}, u"Box Number must be a number from 1 to 500."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(vplat::to_utf8(c.mode));
+    vplat::clear_message_boxes();
+    bool open_after_ok = false;
+    RunJobMode(c.mode, c.dialog, [&](HWND dialog) {
+      for (const auto& [box, text] : c.typed) Type(dialog, box, text);
+      EXPECT_TRUE(ui::click(GetDlgItem(dialog, kOk)));
+      open_after_ok = IsWindow(dialog) && IsWindowVisible(dialog);
+      return kCancel;
+    });
+    EXPECT_TRUE(open_after_ok);
+    std::vector<std::u16string> texts;
+    for (const auto& box : vplat::message_boxes()) texts.push_back(box.text);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], c.refusal);
+    EXPECT_NE(texts[1].find(u"Job Type: Normal, as the entries it needs were not given"), std::u16string::npos);
+    Bytes stream;
+    for (const std::string& line : NextJobHeader(stream)) {
+      EXPECT_EQ(line.find("HOLD"), std::string::npos) << line;
+      EXPECT_EQ(line.find("@BXNO"), std::string::npos) << line;
+    }
+  }
+}
+
 // A box code shorter than its length is refused when the box is left, with
 // a message naming the code and its length.
 TEST_F(JobModeTest, AShortBoxCodeIsRefusedWithItsNameAndLength) {
@@ -265,8 +376,8 @@ TEST_F(JobModeTest, AShortBoxCodeIsRefusedWithItsNameAndLength) {
 }
 
 // A job-mode dialog whose template cannot be loaded opens nothing and says
-// nothing; the page stays as it was, the button opens the dialog once it
-// can be loaded, and what is typed there reaches the job.
+// why; the page stays as it was, the button opens the dialog once it can be
+// loaded, and what is typed there reaches the job.
 TEST_F(JobModeTest, ADialogThatCannotBeLoadedLeavesThePageWorking) {
   UseKnownScramblerKey();
   vplat::clear_message_boxes();
@@ -282,6 +393,8 @@ TEST_F(JobModeTest, ADialogThatCannotBeLoadedLeavesThePageWorking) {
           const unsigned long loads = vplat::call_count(point);
           vplat::ScopedFailure missing(point);
           ui::ScopedModalScript script([&](HWND dialog) {
+            // The notice that says why is no dialog of the job mode.
+            if (ui::dialog_template_id(dialog) == 0) return false;
             ++seen_while_missing;
             return ui::click(GetDlgItem(dialog, kCancel));
           });
@@ -307,7 +420,10 @@ TEST_F(JobModeTest, ADialogThatCannotBeLoadedLeavesThePageWorking) {
   EXPECT_EQ(seen_while_missing, 0);
   EXPECT_TRUE(same_page);
   EXPECT_EQ(mode_after, u"Secure Print");
-  EXPECT_TRUE(vplat::message_boxes().empty());
+  const auto boxes = vplat::message_boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text,
+            u"These settings cannot be shown (error 1814). The window closes without changing any of them.");
   EXPECT_EQ(dialogs_seen_, 1);
   Bytes stream;
   const std::vector<std::string> lines = NextJobHeader(stream);

@@ -3,6 +3,7 @@
 // A4, OK twice, and the next job printed inside those margins.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "sheet_fixture.h"
 #include "sheet_steps.h"
 #include "vplat/driver_ui.h"
+#include "vplat/fault.h"
 #include "vplat/message_box_services.h"
 #include "vplat/gdi_services.h"
 #include "vplat/machine.h"
@@ -52,6 +54,14 @@ HWND MarginsTab(HWND frame) {
   return current_page(frame);
 }
 
+// The sanitizer build, several times slower, takes the first row of the
+// tables of sheets.
+#ifdef VORL_SANITIZED_BUILD
+constexpr std::size_t kTableRows = 1;
+#else
+constexpr std::size_t kTableRows = 3;
+#endif
+
 LRESULT CALLBACK PlainWindow(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   return DefWindowProcW(hwnd, message, wparam, lparam);
 }
@@ -78,19 +88,28 @@ class MarginsPageTest : public SheetFixture {
   // Opens the paper sheet from the first page and runs `on_margins` on its
   // page, then `finish` on the margins page and OK on the first page; the
   // printing preferences, or with `defaults` the printing defaults, of the
-  // printers folder.
+  // printers folder (over its window, or with `owned` false over none).
   std::size_t RunMarginsPage(const std::function<void(HWND page)>& on_margins, const char16_t* leave_with,
-                             bool defaults = false) {
+                             bool defaults = false, bool owned = true) {
     SheetSteps steps({
         [&](HWND frame) { ui::click(GetDlgItem(current_page(frame), kPaperSettings)); },
         [&](HWND frame) { on_margins(MarginsTab(frame)); },
         click_button(leave_with),
         click_button(u"OK"),
     });
-    EXPECT_EQ(defaults ? vplat::open_printing_defaults(PrintersFolder(), printer_)
-                       : vplat::open_printing_preferences(PrintersFolder(), printer_),
+    HWND owner = owned ? PrintersFolder() : nullptr;
+    EXPECT_EQ(defaults ? vplat::open_printing_defaults(owner, printer_)
+                       : vplat::open_printing_preferences(owner, printer_),
               CPSUI_OK);
     return steps.done();
+  }
+
+  // The left margin the paper sheet's margins page shows for the document's
+  // paper, in the printing preferences.
+  std::u16string ShownLeftMargin() {
+    std::u16string left;
+    RunMarginsPage([&](HWND page) { left = window_text(GetDlgItem(page, kLeft)); }, u"Cancel");
+    return left;
   }
 
   HWND folder_ = nullptr;
@@ -230,6 +249,130 @@ TEST_F(MarginsPageTest, AStepIsKeptAndDefaultsForgetTheKeptMargins) {
   EXPECT_EQ(stepped, u"4.7");
   EXPECT_EQ(kept, u"4.7");
   EXPECT_EQ(after_defaults, u"4.6");
+}
+
+// A user who may not change the printer keeps a margin of the paper in the
+// printing preferences, whether the printers folder opens them over its
+// window or over none: the same sheet keeps the user's settings in the
+// user's store either way, and the printer's margins, which the
+// administrator gave in the printing defaults, stay as they were. The next
+// sheet shows the user's margin and the next job prints inside it.
+TEST_F(MarginsPageTest, AUsersMarginIsKeptForTheUserWhetherTheSheetHasAnOwnerOrNot) {
+  // The administrator's 12.5 mm on the left of Letter, in printer data.
+  RunMarginsPage(
+      [&](HWND page) {
+        EXPECT_TRUE(ui::click(GetDlgItem(page, kPerPaper)));
+        TypeAndLeave(page, kLeft, u"12.5");
+      },
+      u"OK", true);
+  const Bytes printers_margins = PrinterData(u"PaperMarginArray1");
+  ASSERT_FALSE(printers_margins.empty());
+  UseWithoutAdministering();
+  const struct {
+    bool owned;
+    const char16_t* typed;
+    int tenths;
+  } rows[] = {{false, u"7.5", 75}, {true, u"8.5", 85}};
+  for (std::size_t n = 0; n < std::size(rows) && n < kTableRows; ++n) {
+    const auto& row = rows[n];
+    SCOPED_TRACE(row.owned ? "over the printers folder's window" : "over no window");
+    vplat::clear_message_boxes();
+    std::u16string before;
+    const std::size_t done = RunMarginsPage(
+        [&](HWND page) {
+          before = window_text(GetDlgItem(page, kLeft));
+          if (!Checked(page, kPerPaper)) EXPECT_TRUE(ui::click(GetDlgItem(page, kPerPaper)));
+          TypeAndLeave(page, kLeft, row.typed);
+        },
+        u"OK", false, row.owned);
+    EXPECT_EQ(done, 4u);
+    EXPECT_TRUE(vplat::message_boxes().empty());
+    EXPECT_NE(before, row.typed);
+    EXPECT_EQ(ShownLeftMargin(), row.typed);
+    EXPECT_EQ(PrinterData(u"PaperMarginArray1"), printers_margins) << "the printer's margins changed";
+    Bytes devmode = StoredDevmode();
+    ASSERT_EQ(devmode.size(), 1532u);
+    EXPECT_EQ(devmode[1461], 1);  // the margins per paper are on
+    EXPECT_EQ(devmode[1524], 1);  // and kept in the user's store
+    // Letter less the typed left and the default 4.6 mm right, at 600 dpi.
+    SIZE printable{};
+    ASSERT_FALSE(PrintThreePages(devmode, printable).empty());
+    EXPECT_NEAR(printable.cx, (2159 - row.tenths - 46) * 600 / 254, 2);
+  }
+}
+
+// A margin whose store cannot write it is not answered as kept: the user is
+// told why, in words of the user's rights when the store refuses it, and the
+// margins stay open until the user cancels them, or tries OK again once the
+// store takes them. Cancelled, the store keeps what it held, which the next
+// sheet shows and the next job prints. The user's store of the printing
+// preferences and the printer's of the printing defaults alike.
+TEST_F(MarginsPageTest, AMarginThatCannotBeWrittenIsToldAndKeptOnlyOnceWritten) {
+  const struct {
+    bool defaults;
+    const char* call;  // the store's write
+    DWORD error;
+    const char16_t* told;
+    const char16_t* then;  // the margins' button after the notice
+    const char* picture;
+  } rows[] = {
+      {false, "RegSetValueExW", ERROR_ACCESS_DENIED,
+       u"These settings cannot be kept: you do not have the right to change them (error 5). Click Cancel to close "
+       u"the window without them.",
+       u"Cancel", "margins_refused_user_store.png"},
+      {true, "SetPrinterDataW", ERROR_ACCESS_DENIED,
+       u"These settings cannot be kept: you do not have the right to change them (error 5). Click Cancel to close "
+       u"the window without them.",
+       u"Cancel", "margins_refused_printer_data.png"},
+      {false, "RegSetValueExW", ERROR_DISK_FULL,
+       u"These settings cannot be kept (error 112). Click OK to try again, or Cancel to close the window without "
+       u"them.",
+       u"OK", "margins_not_written.png"},
+  };
+  for (std::size_t n = 0; n < std::size(rows) && n < kTableRows; ++n) {
+    const auto& row = rows[n];
+    SCOPED_TRACE(std::string(row.call) + " " + std::to_string(row.error));
+    std::filesystem::remove(Picture(row.picture));
+    vplat::clear_message_boxes();
+    bool open_after_ok = false;
+    SheetSteps steps({
+        [&](HWND frame) { ui::click(GetDlgItem(current_page(frame), kPaperSettings)); },
+        [&](HWND frame) {
+          HWND page = MarginsTab(frame);
+          if (!Checked(page, kPerPaper)) EXPECT_TRUE(ui::click(GetDlgItem(page, kPerPaper)));
+          TypeAndLeave(page, kLeft, u"9.5");
+          ui::ScopedModalScript notice([&](HWND box) {
+            if (ui::dialog_template_id(box) == 0) SavePicture(box, row.picture);
+            return false;
+          });
+          vplat::ScopedFailure refused(row.call, row.error);
+          EXPECT_TRUE(ui::click(GetDlgItem(frame, IDOK)));
+        },
+        [&](HWND frame) {
+          open_after_ok = vplat::testing::chosen_tab(frame) == u"Paper Margins";
+          click_button(row.then)(frame);
+        },
+        click_button(u"OK"),
+    });
+    HWND owner = PrintersFolder();
+    EXPECT_EQ(row.defaults ? vplat::open_printing_defaults(owner, printer_)
+                           : vplat::open_printing_preferences(owner, printer_),
+              CPSUI_OK);
+    EXPECT_EQ(steps.done(), 4u);
+    EXPECT_TRUE(open_after_ok) << "the OK closed the margins it could not keep";
+    std::vector<std::u16string> texts;
+    for (const auto& box : vplat::message_boxes()) texts.push_back(box.text);
+    EXPECT_EQ(texts, std::vector<std::u16string>{row.told});
+    EXPECT_TRUE(std::filesystem::exists(Picture(row.picture)));
+    std::u16string shown;
+    RunMarginsPage([&](HWND page) { shown = window_text(GetDlgItem(page, kLeft)); }, u"Cancel", row.defaults);
+    const bool kept = std::u16string(row.then) == u"OK";
+    EXPECT_EQ(shown == u"9.5", kept);
+    // Letter less 9.5 mm and the default 4.6 mm when kept, at 600 dpi.
+    SIZE printable{};
+    ASSERT_FALSE(PrintThreePages(StoredDevmode(), printable).empty());
+    EXPECT_EQ(std::abs(printable.cx - (2159 - 95 - 46) * 600 / 254) <= 2, kept);
+  }
 }
 
 // How an edge picture looks: whether its sheet stands upright and which of

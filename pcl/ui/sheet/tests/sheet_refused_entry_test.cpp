@@ -68,6 +68,7 @@ struct RefusedCase {
   int ok;
   const char* picture;
   bool sampled = false;  // entered in the sanitizer build too
+  std::function<void(HWND dialog)> before_ok = nullptr;  // after the retyped text; may be null
 };
 
 const auto kTab = [](HWND) { EXPECT_TRUE(ui::press(VK_TAB)); };
@@ -192,6 +193,7 @@ class RefusedEntryTest : public WatermarkFixture {
             if (c.picture) SavePicture(dialog, c.picture);
             // The focus is in the box already: the text goes where the caret is.
             EXPECT_TRUE(ui::type(box, c.retyped));
+            if (c.before_ok) c.before_ok(dialog);
             return ui::click(GetDlgItem(dialog, c.ok));
           });
           EXPECT_TRUE(ui::click(GetDlgItem(page, c.button)));
@@ -226,16 +228,28 @@ TEST_F(RefusedEntryTest, TypingAfterARefusedEntryReplacesIt) {
       {"a favourite renamed to a taken name", nullptr, nullptr, kOrganiseButton, kOrganiseDialog, kRename,
        [](HWND dialog) { EXPECT_TRUE(ui::choose(GetDlgItem(dialog, kFavouriteList), u"Grey handouts")); },
        {u"Draft", kTab}, IDOK, u"is already used", u"Grey handouts 3", kOk, "refused_favourite_rename.png", true},
+      // A letter the favourites' file cannot hold on this machine (its code
+      // page, 1252, lacks it) is refused by name as the box is left; one
+      // the code page has is taken.
+      {"a favourite's name with a letter its file cannot hold", nullptr, nullptr, kAddButton, kAddDialog,
+       kFavouriteName, nullptr, {u"Latin2 \u0151", kTab}, IDOK, u"the character \u0151 (U+0151) cannot be kept",
+       u"Zo\u00eb Caf\u00e9", kOk, "refused_favourite_letter.png", true},
+      // A rename with a character names do not take: the message names it.
+      {"a favourite renamed with a character names do not take", nullptr, nullptr, kOrganiseButton,
+       kOrganiseDialog, kRename,
+       [](HWND dialog) { EXPECT_TRUE(ui::choose(GetDlgItem(dialog, kFavouriteList), u"Zo\u00eb Caf\u00e9")); },
+       {u"Plans/2024", kTab}, IDOK, u"Name: the character / (U+002F) cannot be used here.", u"Zo\u00eb 2", kOk,
+       "refused_favourite_character.png"},
       // A new watermark under a name the store has: the user declines to
       // replace it.
       {"a watermark's name taken", u"Watermarks", nullptr, kNewWatermark, kEditor, kStampName, nullptr,
        {u"Plans", [](HWND dialog) { EXPECT_TRUE(ui::click(GetDlgItem(dialog, kEditorOk))); }}, IDCANCEL, u"Plans",
        u"Stamp", kEditorOk, "refused_watermark_name.png"},
       // A user name of blanks alone, refused by the control engine's edit
-      // box.
+      // box; the PIN, which a refused user clears, typed after the user.
       {"a secure job's user name of blanks", nullptr, secure_print, kJobModeSettings, kSecureDialog, kSecureUser,
-       [](HWND dialog) { TypeOver(dialog, GetDlgItem(dialog, kSecurePin), u"7391"); },
-       {u"   ", kTab}, IDOK, u"", u"alice", kOk, "refused_user_name.png"},
+       nullptr, {u"   ", kTab}, IDOK, u"", u"alice", kOk, "refused_user_name.png", false,
+       [](HWND dialog) { TypeOver(dialog, GetDlgItem(dialog, kSecurePin), u"7391"); }},
   };
   for (const RefusedCase& c : cases) {
     if (!kEveryCase && !c.sampled) continue;
@@ -247,7 +261,9 @@ TEST_F(RefusedEntryTest, TypingAfterARefusedEntryReplacesIt) {
   EXPECT_TRUE(HasFavourite(u"Grey handouts 3"));
   EXPECT_FALSE(HasFavourite(u"Grey handouts"));
   EXPECT_FALSE(HasFavourite(u"Grey handouts 2Grey handouts"));
+  EXPECT_TRUE(HasFavourite(kEveryCase ? u"Zo\u00eb 2" : u"Zo\u00eb Caf\u00e9"));
   if (!kEveryCase) return;
+  EXPECT_FALSE(HasFavourite(u"Zo\u00eb Caf\u00e9"));
   EXPECT_EQ(StampExists(printer_handle_, u"Stamp", data_->sheet->model), kStampOk);
   EXPECT_EQ(StampExists(printer_handle_, u"PlansStamp", data_->sheet->model), kStampMissing);
   const Bytes devmode = StoredDevmode();

@@ -109,9 +109,9 @@ const std::vector<JobRow> kJobs = {
     {DDMID::PrintColor, u"Color", {"@PJL SET RENDERMODE=COLOR"}},
     {DDMID::PrintColor, u"Black and White", {"@PJL SET RENDERMODE=GRAYSCALE", "SetColorSpace ColorSpace=ubyte(1)"}, {}, true},
     {DDMID::JobType, u"Normal", {"!@PJL SET HOLD=", "!@BXNO=", "!@TIME="}},
-    {DDMID::JobType, u"Secure Print", {"@PJL SET HOLD=ON"}},
-    {DDMID::JobType, u"Sample Print", {"@PJL SET HOLD=ON"}},
-    {DDMID::JobType, u"Box Print", {"!@PJL SET HOLD="}},
+    {DDMID::JobType, u"Secure Print", {"@PJL SET HOLD=ON", "@USID=alice"}},
+    {DDMID::JobType, u"Sample Print", {"@PJL SET HOLD=ON", "@USID=alice"}},
+    {DDMID::JobType, u"Box Print", {"!@PJL SET HOLD=", "@BXNO=5", "@JOBN=Quarterly"}},
     {DDMID::JobType, u"Delayed Print", {"@TIME="}},
     {DDMID::PaperSize, u"Letter", {"MediaSize=ubyte(0)"}},
     {DDMID::PaperSize, u"Legal", {"MediaSize=ubyte(1)"}},
@@ -121,8 +121,9 @@ const std::vector<JobRow> kJobs = {
     {DDMID::PaperSize, nullptr, {}},
 };
 
-// The boxes a dialog's OK needs filled (the user of a stored job, the name
-// of a box job), and the switches that make boxes editable.
+// The boxes a dialog's OK needs filled (the user and PIN of a stored job,
+// the box and name of a box job; the sheet's Apply opens a job mode's
+// dialog that lacks them), and the switches that make boxes editable.
 constexpr NeedRow kNeeds[] = {
     {520, 1010, 1184, u"checked"},
     {2440, 1666, 1658, u"checked"},
@@ -130,6 +131,7 @@ constexpr NeedRow kNeeds[] = {
     {2440, 1676, 1658, u"checked"},
     {2440, 1686, 1658, u"checked"},
     {533, 0, 1549, u"alice"},
+    {533, 0, 1550, u"7391"},
     {3340, 0, 1549, u"alice"},
     {3400, 0, 1557, u"5"},
     {3520, 1061, 1343, u"Plans Dept"},

@@ -109,6 +109,21 @@ std::string Joined(const std::vector<std::u16string>& texts) {
 
 
 void Apply(HWND frame) {
+  // A held job mode chosen without its dialog: the sheet's Apply opens the
+  // dialog, which the user fills in with what the table's needs say.
+  const ui::ScopedModalScript fill([](HWND dialog) {
+    const std::vector<const NeedRow*> needs = NeedsOf(ui::dialog_template_id(dialog), 0);
+    if (needs.empty()) return false;
+    for (const NeedRow* n : needs) {
+      HWND h = GetDlgItem(dialog, n->control);
+      if (!Usable(h) || window_text(h) == n->value) continue;
+      FocusOn(h);
+      SendMessageW(h, EM_SETSEL, 0, -1);
+      ui::type(h, n->value);
+      ui::press(VK_TAB);
+    }
+    return LeaveWindow(dialog, Leave::kOk);
+  });
   HWND apply = ui::find(frame, {std::nullopt, u"Button", std::u16string(u"Apply")});
   if (apply && IsWindowEnabled(apply)) ui::click(apply);
 }

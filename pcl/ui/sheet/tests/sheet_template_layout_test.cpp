@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "closed_lists.h"
 #include "pclcommon/settings/settings_view.h"
 #include "pclcommon/stores/chunked_printer_data.h"
 #include "sheet_fixture.h"
@@ -144,68 +145,8 @@ std::vector<std::string> EmptyChoices(HWND window) {
 
 // The paper-source lists, which lay a tray's paper and media out in
 // columns fitted to the box and shorten a column's text with an ellipsis:
-// their pictures are looked at instead.
+// their pictures are looked at instead of their closed boxes measured.
 constexpr int kFittedColumnLists[] = {1016, 1210};
-
-// The entries a closed drop-down list of the window cuts: each entry is
-// shown in the closed box (the selection set as the box draws it, nothing
-// chosen) and looked at as drawn, then in the box made wide enough for any
-// entry; an entry whose ink there reaches past the field left of the arrow
-// of the box as laid out is cut. The selection is put back. `look` sees
-// each box with each entry shown (its text, and whether it is cut), for
-// pictures.
-std::vector<std::string> CutEntries(
-    HWND window, const std::function<void(HWND combo, const std::u16string& entry, bool cut)>& look) {
-  // The field ends left of the arrow button, inside the 3-D edge.
-  const auto field_right = [](int width) { return width - 3 - GetSystemMetrics(SM_CXVSCROLL); };
-  const auto rightmost_ink = [&](HWND combo) {
-    HBITMAP shot = ui::snapshot(combo);
-    BITMAP info{};
-    GetObjectW(shot, sizeof info, &info);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, shot);
-    const int right = field_right(info.bmWidth);
-    const COLORREF back = GetPixel(dc, right - 2, info.bmHeight / 2);
-    int ink = -1;
-    for (int y = 4; y < info.bmHeight - 4; ++y)
-      for (int x = 4; x < right - 2; ++x)
-        if (GetPixel(dc, x, y) != back) ink = std::max(ink, x);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(shot);
-    return ink;
-  };
-  std::vector<std::string> out;
-  for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-    if (ClassOf(c) != u"combobox" || (StyleOf(c) & 0x3) != CBS_DROPDOWNLIST || !IsWindowVisible(c)) continue;
-    const bool fitted = std::ranges::find(kFittedColumnLists, GetDlgCtrlID(c)) != std::end(kFittedColumnLists);
-    RECT r{};
-    GetWindowRect(c, &r);
-    const int width = r.right - r.left, height = r.bottom - r.top;
-    const LRESULT chosen = SendMessageW(c, CB_GETCURSEL, 0, 0);
-    const LRESULT count = SendMessageW(c, CB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i) {
-      char16_t text[256] = {};
-      SendMessageW(c, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-      SendMessageW(c, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
-      if (fitted) {
-        look(c, text, false);
-        continue;
-      }
-      SetWindowPos(c, nullptr, 0, 0, width + 400, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-      const int ink = rightmost_ink(c);
-      SetWindowPos(c, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-      const bool cut = ink >= field_right(width);
-      look(c, text, cut);
-      if (!cut) continue;
-      out.push_back("the closed list " + std::to_string(GetDlgCtrlID(c)) + " cuts \"" + Utf8(text) + "\": it needs " +
-                    std::to_string(ink + 1) + " pixels of its field, which gives " +
-                    std::to_string(field_right(width)));
-    }
-    SendMessageW(c, CB_SETCURSEL, static_cast<WPARAM>(chosen), 0);
-  }
-  return out;
-}
 
 // What is wrong with the layout of a page or dialog as it shows now.
 std::vector<std::string> LayoutFaults(HWND window) {
@@ -286,7 +227,7 @@ class TemplateLayoutTest : public SheetFixture {
         SavePicture(combo, "layout_" + model_ + "_" + std::to_string(id) + "_" + std::to_string(GetDlgCtrlID(combo)) +
                                "_cut.png");
     };
-    for (const std::string& fault : CutEntries(window, look))
+    for (const std::string& fault : vplat::testing::cut_entries(window, look, kFittedColumnLists))
       ADD_FAILURE() << "template " << id << " of the " << model_ << " model: " << fault;
   }
 
@@ -393,7 +334,7 @@ TEST_F(TemplateLayoutTest, NoClosedListCutsAnEntryOfTheApplicationsSheet) {
         SavePicture(v.picture_of, name + ".png");
       own_size = own_size || (id == 1006 && entry == u"Custom Size 123 x 234 mm");
     };
-    for (const std::string& cut : CutEntries(v.window, look))
+    for (const std::string& cut : vplat::testing::cut_entries(v.window, look, kFittedColumnLists))
       ADD_FAILURE() << "template " << v.template_id << " (" << v.way.Describe() << "): " << cut;
   };
   WalkUntouched([&] { EXPECT_EQ(ApplicationSheet(printer, nullptr, devmode), IDOK); }, visit);

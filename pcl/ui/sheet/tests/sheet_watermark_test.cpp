@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@
 #include "pclcommon/stamps/stamps_store.h"
 #include "vplat/spooler.h"
 #include "stream_read.h"
+#include "vorldata/setting_values.h"
+#include "xl_decoder.h"
 
 namespace vorlui_test {
 namespace {
@@ -398,6 +401,67 @@ TEST_F(WatermarkPageTest, AWatermarkMadeInTheEditorIsStoredShownAndPrintedThenEd
   const Bytes kept = StoredDevmode();
   const SettingsView view(const_cast<Bytes&>(kept), {});
   EXPECT_EQ(view.Text(vorl::DDMID::WatermarkName).value_or(u"?"), u"");
+}
+
+// A watermark made in the editor in one of the printer's own faces, which
+// the editor lists beside the machine's TrueType faces, prints in that
+// resident face with the printer's default font options, which download
+// the document's TrueType fonts: no face is downloaded for the stamp.
+TEST_F(WatermarkPageTest, AWatermarkInAPrintersOwnFaceMadeInTheEditorPrintsInThatFace) {
+#ifdef VORL_SANITIZED_BUILD
+  GTEST_SKIP() << "run by the default build; the sanitizer build offers the printer's fonts in DeviceTest and "
+                  "prints a stamp in one through the runner";
+#endif
+  SheetSteps steps({
+      [&](HWND frame) {
+        choose_tab(u"Watermarks")(frame);
+        HWND page = current_page(frame);
+        EditorScript editor([&](HWND dialog) {
+          EXPECT_TRUE(ui::type(GetDlgItem(dialog, kText), u"SERIF STAMP"));
+          EXPECT_TRUE(ui::choose(GetDlgItem(dialog, kFaceBox), u"CG Times"));
+          EXPECT_TRUE(ui::save_png(dialog, Picture("watermark_editor_cg_times.png")));
+          EXPECT_TRUE(ui::click(GetDlgItem(dialog, kEditorOk)));
+        });
+        EXPECT_TRUE(ui::click(GetDlgItem(page, kNewButton)));
+        EXPECT_TRUE(editor.done());
+      },
+      click_button(u"OK"),
+  });
+  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+  EXPECT_EQ(steps.done(), 2u);
+  const Bytes devmode = StoredDevmode();
+  ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
+  const SettingsView view(const_cast<Bytes&>(devmode), {});
+  EXPECT_EQ(view.Int(vorl::DDMID::FontSubstitution).value_or(-1),
+            vorl::setting_value::font_substitution::kDownload);
+  EXPECT_EQ(std::u16string(view.Font(vorl::DDMID::WatermarkFont).value_or(LOGFONTW{}).lfFaceName), u"CG Times");
+
+  const Bytes stream = PrintFramedPages(devmode);
+  const auto decoded = vtest::xl::DecodeJob(stream);
+  ASSERT_TRUE(decoded.ok) << decoded.error;
+  std::set<std::string> fonts;
+  for (const auto& op : decoded.job.ops) {
+    if (op.name() == "BeginFontHeader") fonts.insert("(downloaded)");
+    if (const auto* name = op.name() == "SetFont" ? op.get(vorlgfx::XLAttribute::FontName) : nullptr)
+      fonts.insert(name->text());
+  }
+  EXPECT_EQ(fonts, (std::set<std::string>{"CG Times        "}));
+
+  if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+  std::filesystem::path out;
+  ASSERT_EQ(Render(stream, 50, 3, out), "");
+  vplat::DibPicture page;
+  ASSERT_TRUE(vplat::read_png(out / "page-1.png", page));
+  std::filesystem::copy_file(out / "page-1.png", Picture("watermark_cg_times_page-1.png"),
+                             std::filesystem::copy_options::overwrite_existing);
+  // The stamp's ink, right of the page's own frames.
+  int ink = 0;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = page.width() / 4; x < page.width(); ++x) {
+      const std::uint8_t* p = &page.bits[(static_cast<std::size_t>(y) * page.width() + x) * 4];
+      ink += p[0] < 200 || p[1] < 200 || p[2] < 200;
+    }
+  EXPECT_GT(ink, 200);
 }
 
 // Dark pixels of the annotation's black text within a part of a picture

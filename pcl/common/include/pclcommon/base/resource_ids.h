@@ -79,6 +79,8 @@ enum class StringId : UINT {
   kDialogNotLoaded = 9501,   // a dialog whose settings cannot be read: it closes without storing
   kValueRefused = 9502,      // a box's value that cannot be taken, the box having no message of its own
   kPageNotShown = 9503,      // %1d: the error of a page that cannot be built or shown; its window closes
+  kNotKept = 9504,           // %1d: the error of a write of the settings that failed; the window stays open
+  kNotKeptNoRights = 9505,   // %1d: the same refused for want of the right to change them
   kDeviceLanguageId = 5146,  // the language the device-communication module answers in (a decimal id)
   kSizeMillimetres = 703,    // a paper size in millimetres
   kPreferencesTitle = 751,   // the driver's own printing-preferences title
@@ -118,6 +120,8 @@ enum class StringId : UINT {
   kNoDoubleByteRanges = 9233,
   kAddressRanges = 9225,  // the characters of a network address
   kIdDigitRange = 9235,
+  kCommentRanges = 9231,     // the characters of a favourite's comment
+  kBeyondAsciiRanges = 9264,  // every byte of the code page beyond ASCII
   kDoubleByteBlank = 9236,
   kLeadingCharacter1 = 9239,
   kLeadingCharacter2 = 9240,
@@ -153,6 +157,9 @@ enum class StringId : UINT {
   kPresetRepaired = 4719,         // %s: label, name, what changed
   kImportedFavouriteRepaired = 4720,
   kProfileLeftOut = 4721,  // %s: the profile's file name
+  kFavouriteCharacterRefused = 4727,  // (label, character)
+  kFavouriteCharacterNotKept = 4728,  // (label, character)
+  kFavouriteNotExported = 4729,       // (path, character)
   // A list of page numbers: a wrong one, a number twice, too many numbers;
   // the characters of a list; the suffixes of the choice buttons.
   kPageListInvalid = 4730,

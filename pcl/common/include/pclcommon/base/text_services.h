@@ -10,6 +10,10 @@
 
 #include "vplat/windows.h"
 
+// String `id` of the module's resource file, at most `max_chars` characters
+// (cut there as LoadStringW cuts); empty when it or the file is missing.
+[[nodiscard]] std::u16string LoadResourceText(UINT id, int max_chars = 512);
+
 // Writes the name of user-defined paper slot `n` into `out` (`out_chars`
 // characters): string 16 of the resource file (or, when it is missing, the
 // built-in "ユーザー定義") without its trailing digits, followed by n + 1 in

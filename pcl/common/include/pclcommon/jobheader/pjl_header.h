@@ -56,7 +56,9 @@ struct PjlJobInfo {
 // sized by the caller with GetPjlHeaderMaxSize), using the open model
 // database. Answers the bytes written (the header is NUL-terminated, the NUL
 // not counted) or a negative kPjl* result; after a failure the bytes in the
-// buffer are not valid. Sets the PJL text mode; loads the job-attribute
+// buffer are not valid. A held job that lacks what its job mode needs
+// (held_jobs.h) gets no header: kPjlHeldJobIncomplete, with the last error
+// ERROR_INVALID_DATA. Sets the PJL text mode; loads the job-attribute
 // library when a macro row needs it and frees it again before returning.
 [[nodiscard]] int BuildPjlJobHeader(ModelFile* model, ModelFile* base, PjlJobInfo* info, char* out,
                                     std::size_t capacity);

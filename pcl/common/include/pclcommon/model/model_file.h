@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "pclcommon/base/pcl_status.h"
 #include "pclcommon/model/model_records.h"
@@ -36,20 +37,35 @@ struct ModelFile {
 // database may have.
 inline constexpr std::size_t kModelPathChars = 260;
 
+// The file of a database that a load found damaged (the last error is then
+// ERROR_FILE_CORRUPT): the load checks each file's header, that its header
+// items end where the model file's directory begins, and that every entry
+// of the directory names a body, in the file the entry says, that begins
+// with the entry's key. An entry that cannot be one (a source other than 1
+// or 2, key 0, a body inside the header) is the model file's damage; an
+// entry that is sound but finds another body there is the damage of the
+// file holding the body.
+struct ModelDamage {
+  std::uint16_t source = 0;  // 2 the model file, 1 the base file; 0 none was found damaged
+  std::u16string file;       // its file name, without a directory; empty for bytes without a name
+};
+
 // Loads the model file at `path` (its extension must be "DDD" in any case) and
 // the base file it names. Both ModelFile objects are given zeroed (a loaded
 // one is refused with status 1). On any
-// failure both are left unloaded. The base file's name must be a plain file
+// failure both are left unloaded, and `damage` (when given) says which file
+// was found damaged. The base file's name must be a plain file
 // name: a name with a directory, a drive or "..", or a joined path of 260
 // characters or more, is refused (status 1).
-[[nodiscard]] PclStatus LoadModelDatabaseFiles(const WCHAR* path, ModelFile* model, ModelFile* base);
+[[nodiscard]] PclStatus LoadModelDatabaseFiles(const WCHAR* path, ModelFile* model, ModelFile* base,
+                                               ModelDamage* damage = nullptr);
 
 // The same for files already in memory (the bytes are copied): the model file
 // and, when its header names one, the base file (`base_bytes` empty: none).
 // A base file named by the header but not given gives status 1.
 [[nodiscard]] PclStatus LoadModelDatabaseFromBytes(std::span<const std::uint8_t> model_bytes,
                                                    std::span<const std::uint8_t> base_bytes, ModelFile* model,
-                                                   ModelFile* base);
+                                                   ModelFile* base, ModelDamage* damage = nullptr);
 
 // Unloads the base file, then the model file. The OR of both results: 0 when
 // both had been loaded, 1 when either had not (also for a model without a base

@@ -30,6 +30,7 @@ inline constexpr int kPjlAttributeWithoutKey = -440;
 inline constexpr int kPjlJobAttributeFailed = -510;
 inline constexpr int kPjlBadJobData = -610;
 inline constexpr int kPjlBadJobNameSource = -620;
+inline constexpr int kPjlHeldJobIncomplete = -630;  // a held job without the entries its job mode needs
 
 // ---------------------------------------------------------------- texts
 

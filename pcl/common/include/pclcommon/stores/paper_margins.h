@@ -95,7 +95,8 @@ std::int16_t FreePaperMarginArray(PaperMarginArray* array);
 // bytes; the open result when the key cannot be opened.
 [[nodiscard]] std::int16_t ReadPaperMarginHkcu(HANDLE printer, const WCHAR* machine_base_path, std::uint16_t paper,
                                                std::int32_t* stored);
-// Writes the paper's 20-byte user value: 1; -3 when the write fails.
+// Writes the paper's 20-byte user value: 1; -3 when the write fails (its cause
+// the last error).
 [[nodiscard]] std::int16_t WritePaperMarginHkcuRaw(HANDLE printer, const WCHAR* machine_base_path, std::uint16_t paper,
                                                    const std::int32_t* stored);
 // ReadPaperMarginHkcu, then the transform to the caller's order.

@@ -31,6 +31,10 @@ struct KeywordOrIndex {
 [[nodiscard]] bool GetPpdProductName(HANDLE printer, char* buffer, DWORD* size);
 // The same from the text of a PPD.
 [[nodiscard]] bool ProductNameOfPpd(std::string_view ppd, std::string_view& name);
+// The printer type of the printer's model: its PPD's product name asked of
+// the printer-function module. False (logged) when the module does not
+// know it.
+[[nodiscard]] bool GetPrinterType(HANDLE printer, WORD* type);
 
 // The selected option's index of a host feature in `devmode` (a full
 // DEVMODE with the host's part after the public one), or without one the

@@ -69,6 +69,11 @@ DWORD ClassifyText(const char* text, DWORD flags);
 // otherwise the copy is emptied and the text fails as too long.
 [[nodiscard]] bool ValidateFieldTextW(const WCHAR* text, DWORD flags, std::size_t minimum, std::size_t maximum,
                                       FieldReason* reason, char* copy = nullptr, std::size_t copy_size = 0);
+// Every rule of the printer model's table (printer function 1004 for
+// `printer_type`, ended by a 0 id) replaces, whole, the first rule of
+// `rules` (ended by a 0 id) with its id; other ids are left out. Without an
+// answer the rules stay as they are.
+void ApplyModelValidationRules(WORD printer_type, FieldRuleRecord* rules);
 // Ends the text at `length` bytes (a shorter text is left alone); when
 // `double_byte_aware` and the last kept byte would be a lead byte, one byte
 // earlier.

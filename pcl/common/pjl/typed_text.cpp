@@ -1,15 +1,20 @@
-#include "core/utilities/ansi_text.h"
+// Typed texts in the ANSI code page and their character tables.
+#include "pclcommon/pjl/typed_text.h"
 
 #include <cctype>
 
-#include "core/utilities/ui_text.h"
 #include "pclcommon/base/resource_ids.h"
+#include "pclcommon/base/text_services.h"
 #include "pclcommon/pjl/pjl_text.h"
-#include "vplat/windows.h"
 
-namespace vorlui {
 namespace {
 
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
 
 std::string ToAnsi(std::u16string_view text) {
   std::string out;
@@ -28,7 +33,7 @@ std::string TableCharacter(UINT id) {
 }
 
 // The length of the character at `i`: 2 for a lead byte with its trail.
-std::size_t CharLength(const std::string& s, std::size_t i) {
+std::size_t CharLength(std::string_view s, std::size_t i) {
   return IsDBCSLeadByte(static_cast<BYTE>(s[i])) && i + 1 < s.size() ? 2 : 1;
 }
 
@@ -67,14 +72,51 @@ bool WideToAnsiAlloc(std::u16string_view text, std::string& out) {
   return false;
 }
 
-bool AnsiToWideAlloc(std::string_view text, std::u16string& out) {
+bool AnsiToWideAlloc(std::string_view text, std::u16string& out, bool exact) {
   out.clear();
   if (text.empty()) return true;
-  const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  const DWORD flags = exact ? MB_ERR_INVALID_CHARS : 0;
+  const int n = MultiByteToWideChar(CP_ACP, flags, text.data(), static_cast<int>(text.size()), nullptr, 0);
   if (n <= 0) return false;
   out.resize(static_cast<std::size_t>(n));
-  if (MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n) == n) return true;
+  if (MultiByteToWideChar(CP_ACP, flags, text.data(), static_cast<int>(text.size()), out.data(), n) == n) return true;
   out.clear();
+  return false;
+}
+
+bool WideToAnsiExact(std::u16string_view text, std::string& out, std::u16string* lost) {
+  out.clear();
+  if (lost) lost->clear();
+  if (text.empty()) return true;
+  // UTF-8 has every character; it takes neither flag nor the lost-character
+  // answer, and fails on an unpaired surrogate instead.
+  const bool utf8 = GetACP() == CP_UTF8;
+  const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+  // 1 converted, 0 a character lost, -1 the call failed.
+  const auto convert = [&](std::u16string_view piece, std::string& bytes) {
+    BOOL used = FALSE;
+    LPBOOL used_out = utf8 ? nullptr : &used;
+    const int length = static_cast<int>(piece.size());
+    const int n = WideCharToMultiByte(CP_ACP, flags, piece.data(), length, nullptr, 0, nullptr, used_out);
+    // UTF-8 refuses an unpaired surrogate: that character is lost too.
+    if (n <= 0) return utf8 && GetLastError() == ERROR_NO_UNICODE_TRANSLATION ? 0 : -1;
+    if (used) return 0;
+    bytes.resize(static_cast<std::size_t>(n));
+    if (WideCharToMultiByte(CP_ACP, flags, piece.data(), length, bytes.data(), n, nullptr, used_out) != n) return -1;
+    return used ? 0 : 1;
+  };
+  if (convert(text, out) == 1) return true;
+  out.clear();
+  // The character to name: the first one that does not convert alone.
+  std::string bytes;
+  for (std::size_t at = 0; lost && at < text.size();) {
+    const std::size_t units = (text[at] >= 0xD800 && text[at] < 0xDC00 && at + 1 < text.size()) ? 2 : 1;
+    const std::u16string_view piece = text.substr(at, units);
+    const int converted = convert(piece, bytes);
+    if (converted == 0) *lost = piece;
+    if (converted != 1) break;
+    at += units;
+  }
   return false;
 }
 
@@ -130,29 +172,63 @@ bool StripQuoteText(std::uint32_t flags, std::size_t limit, std::string& text) {
   return !text.empty();
 }
 
-bool ValidateInputText(std::u16string_view text, const CharacterTables& tables, std::uint32_t flags,
-                       std::size_t limit) {
-  std::string ansi = ToAnsi(text);
+std::size_t FindRefusedCharacter(std::string_view text, const CharacterTables& tables) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = CharLength(text, i);
+    if (n == 2) {
+      const unsigned code = (static_cast<unsigned char>(text[i]) << 8) | static_cast<unsigned char>(text[i + 1]);
+      if (!InPairs(tables.double_ranges, code, 2) || InList(tables.double_forbidden, code, 2)) return i;
+    } else {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      if (!tables.single_ranges.empty() && !InPairs(tables.single_ranges, byte, 1)) return i;
+      if (InList(tables.single_forbidden, byte, 1)) return i;
+    }
+    i += n;
+  }
+  return std::string_view::npos;
+}
+
+bool ValidateAnsiText(std::string ansi, const CharacterTables& tables, std::uint32_t flags, std::size_t limit) {
   if (ansi.empty()) return (flags & kTextEmptyAllowed) != 0;
   if ((flags & (kTextLeadingCheck | kTextQuoteCheck)) && !StripQuoteText(flags, limit, ansi))
     return ansi.empty() && (flags & kTextEmptyAllowed);
+  if (FindRefusedCharacter(ansi, tables) != std::string_view::npos) return false;
   const std::string blank = TableCharacter(vorlres::id(vorlres::StringId::kDoubleByteBlank));
   bool all_blank = true;
-  for (std::size_t i = 0; i < ansi.size();) {
+  for (std::size_t i = 0; all_blank && i < ansi.size();) {
     const std::size_t n = CharLength(ansi, i);
-    if (n == 2) {
-      const unsigned code = (static_cast<unsigned char>(ansi[i]) << 8) | static_cast<unsigned char>(ansi[i + 1]);
-      if (!InPairs(tables.double_ranges, code, 2) || InList(tables.double_forbidden, code, 2)) return false;
-      if (ansi.compare(i, 2, blank) != 0) all_blank = false;
-    } else {
-      const auto byte = static_cast<unsigned char>(ansi[i]);
-      if (!tables.single_ranges.empty() && !InPairs(tables.single_ranges, byte, 1)) return false;
-      if (InList(tables.single_forbidden, byte, 1)) return false;
-      if (!std::isspace(byte)) all_blank = false;
-    }
+    all_blank = n == 2 ? ansi.compare(i, 2, blank) == 0 : std::isspace(static_cast<unsigned char>(ansi[i])) != 0;
     i += n;
   }
   return !(all_blank && (flags & kTextRefuseBlanks));
 }
 
-}  // namespace vorlui
+bool ValidateInputText(std::u16string_view text, const CharacterTables& tables, std::uint32_t flags,
+                       std::size_t limit) {
+  return ValidateAnsiText(ToAnsi(text), tables, flags, limit);
+}
+
+
+std::vector<std::uint8_t> LoadHexByteList(const UINT* ids) {
+  std::string joined;
+  for (; ids && *ids; ++ids) {
+    const std::u16string s = LoadResourceText(*ids);
+    for (char16_t c : s) joined.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    joined.push_back(',');
+  }
+  std::vector<std::uint8_t> bytes;
+  int number = -1;
+  for (char c : joined) {
+    const int digit = HexDigit(c);
+    if (digit >= 0) {
+      number = (number < 0 ? 0 : number) * 16 + digit;
+      if (number > 0xFF) break;
+      continue;
+    }
+    if (c != ',' && c != ' ' && c != '\t') break;
+    if (number >= 0) bytes.push_back(static_cast<std::uint8_t>(number));
+    number = -1;
+  }
+  bytes.insert(bytes.end(), 4, 0);
+  return bytes;
+}
