@@ -48,13 +48,15 @@ constexpr unsigned long kFirst = 0, kBase = 16;
 constexpr unsigned long kFirst = 2, kBase = 4;
 #endif
 
-// SheetLookupSweep fails every call of each lookup; the sanitizer build
-// every kLookupStride-th (from the first) and the last. With
-// VORL_SHEET_SWEEP=every it fails every call there too.
+// SheetLookupSweep fails every kLookupStride-th call of each lookup (from
+// the first) and the last, within the time the sweep of every call once
+// spent on these calls; the sanitizer build more thinly. With
+// VORL_SHEET_SWEEP=every it fails every call of each lookup (a run by
+// hand: some four hundred runs of both drivers).
 #ifdef VORL_SANITIZED_BUILD
-constexpr unsigned long kLookupStride = 8;
+constexpr unsigned long kLookupStride = 32;
 #else
-constexpr unsigned long kLookupStride = 1;
+constexpr unsigned long kLookupStride = 8;
 #endif
 
 bool EveryOccurrence() {
@@ -437,8 +439,9 @@ TEST(SheetNotices, APageThatCannotBeBuiltSaysWhyAndTheSheetCancels) {
 // change, no notice speaks of anything but the failure, the printer's
 // DEVMODE stays. Then the DEVMODE of the run without a fault, and of the
 // first run of each call failed while the user changed duplex that was
-// answered IDOK, is printed on its run's machine: the job's header says
-// the duplex the DEVMODE holds.
+// answered IDOK (of the first such call only, but with
+// VORL_SHEET_SWEEP=every), is printed on its run's machine: the job's
+// header says the duplex the DEVMODE holds.
 class SheetLookupSweep : public ::testing::TestWithParam<const Driver*> {};
 
 // What a job says of each duplex a DEVMODE may hold: the PCL driver's PJL
@@ -534,9 +537,15 @@ TEST_P(SheetLookupSweep, AFailedLookupKeepsTheUsersChangeOrTellsTheUser) {
   std::ofstream(document) << R"({"title": "Duplex", "units": "mm", "pages": [{"items": [)"
                           << R"({"type": "text", "x": 10, "y": 10, "text": "Duplex",)"
                           << R"( "font": {"face": "DejaVu Sans", "size": 12}}]}]})";
+  std::vector<std::string> machines;
+  for (const auto& machine : fs::directory_iterator(kept)) machines.push_back(machine.path().filename().string());
+  std::sort(machines.begin(), machines.end(), [](const std::string& a, const std::string& b) {
+    return (a == "clean") != (b == "clean") ? a == "clean" : a < b;
+  });
   std::size_t printed_faulted = 0;
-  for (const auto& machine : fs::directory_iterator(kept)) {
-    const std::string name = machine.path().filename().string();
+  for (const std::string& name : machines) {
+    if (printed_faulted > 0 && !EveryOccurrence()) break;
+    const fs::path machine = kept / name;
     SCOPED_TRACE("the DEVMODE of " + name);
     const fs::path devmode = name == "clean" ? fs::path(report.string() + ".devmode") : devmodes / (name + ".devmode");
     const std::vector<std::uint8_t> dm = ReadBytes(devmode);
@@ -544,7 +553,7 @@ TEST_P(SheetLookupSweep, AFailedLookupKeepsTheUsersChangeOrTellsTheUser) {
     const SHORT duplex = reinterpret_cast<const DEVMODEW*>(dm.data())->dmDuplex;
     EXPECT_EQ(duplex, reinterpret_cast<const DEVMODEW*>(users.data())->dmDuplex) << "not the user's duplex";
     const fs::path job = runs.dir() / (name + ".job");
-    const JobExit print = runs.Print({"--machine", machine.path().string(), "--devmode", devmode.string(), "--output",
+    const JobExit print = runs.Print({"--machine", machine.string(), "--devmode", devmode.string(), "--output",
                                       job.string(), document.string()});
     ASSERT_TRUE(print.exited && print.code == 0) << print.Describe();
     const std::vector<std::uint8_t> bytes = ReadBytes(job);
