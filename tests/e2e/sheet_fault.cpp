@@ -45,8 +45,9 @@
 //                 each call named "calls NAME P S K T": how many of it went
 //                 through before the prompt, before the sheet first waited
 //                 for the user, before the user's OK, and in all
-// --stride N      fails only every Nth call of each (from the first) and
-//                 the last
+// --stride N      fails only every Nth call of each (from the first), the
+//                 first it makes while the user changes the sheet (from its
+//                 first wait to OK) and the last
 // --devmodes DIR  keeps the DEVMODE each run of a sweep answered IDOK, as
 //                 DIR/NAME-N.devmode
 // --keep DIR      keeps the machine of the run without a fault and of the
@@ -324,7 +325,7 @@ int run_sweep(const Sweep& plan, std::u16string& name, std::ostream& out) {
     const unsigned long changing = count_of(clean.at_sheet, call), ok = count_of(clean.at_ok, call);
     bool kept = false;
     for (unsigned long k = 0; k < count; ++k) {
-      if (k % plan.stride != 0 && k + 1 != count) continue;
+      if (k % plan.stride != 0 && k + 1 != count && !(k == changing && changing < ok)) continue;
       const std::string run = call + "-" + std::to_string(k);
       out << "run " << call << " " << k << "\n";
       out.flush();

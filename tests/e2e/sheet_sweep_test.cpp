@@ -49,14 +49,18 @@ constexpr unsigned long kFirst = 2, kBase = 4;
 #endif
 
 // SheetLookupSweep fails every kLookupStride-th call of each lookup (from
-// the first) and the last, within the time the sweep of every call once
-// spent on these calls; the sanitizer build more thinly. With
-// VORL_SHEET_SWEEP=every it fails every call of each lookup (a run by
-// hand: some four hundred runs of both drivers).
+// the first), the first made while the user changes duplex and the last,
+// within the time the sweep of every call once spent on these calls. The
+// sanitizer build, where a run costs as much as a process of its own,
+// sweeps only the lookups of controls and of window data, and more
+// thinly. With VORL_SHEET_SWEEP=every it fails every call of each lookup
+// in both builds (a run by hand: some four hundred runs of both drivers).
 #ifdef VORL_SANITIZED_BUILD
-constexpr unsigned long kLookupStride = 32;
+constexpr unsigned long kLookupStride = 64;
+constexpr bool kEveryLookup = false;
 #else
 constexpr unsigned long kLookupStride = 8;
+constexpr bool kEveryLookup = true;
 #endif
 
 bool EveryOccurrence() {
@@ -469,7 +473,9 @@ TEST_P(SheetLookupSweep, AFailedLookupKeepsTheUsersChangeOrTellsTheUser) {
   ASSERT_TRUE(install.exited && install.code == 0) << install.Describe();
   fs::create_directories(devmodes);
   std::string calls;
-  for (const std::string& call : kLookupCalls) calls += (calls.empty() ? "" : ",") + call;
+  for (const std::string& call : kLookupCalls)
+    if (kEveryLookup || EveryOccurrence() || call == "GetDlgItem" || call == "GetWindowLongPtrW")
+      calls += (calls.empty() ? "" : ",") + call;
   const unsigned long stride = EveryOccurrence() ? 1 : kLookupStride;
   const JobExit run = runs.Run({"--machine", installed.string(), "--report", report.string(), "--sweep", calls,
                                 "--stride", std::to_string(stride), "--devmodes", devmodes.string(), "--keep",
@@ -486,13 +492,14 @@ TEST_P(SheetLookupSweep, AFailedLookupKeepsTheUsersChangeOrTellsTheUser) {
   ASSERT_GE(users.size(), sizeof(DEVMODEW));
   const std::size_t public_size = reinterpret_cast<const DEVMODEW*>(users.data())->dmSize;
 
-  // Each call is failed at each of its calls the stride names, and the last.
+  // Each call is failed at each of its calls the stride names, the first it
+  // makes while the user changes duplex, and the last.
   std::map<std::string, std::vector<unsigned long>> swept;
   for (std::size_t i = 1; i < sweep.runs.size(); ++i) swept[sweep.runs[i].call].push_back(sweep.runs[i].skip);
   for (const auto& [call, counts] : sweep.calls) {
     std::vector<unsigned long> expected;
     for (unsigned long k = 0; k < counts[3]; ++k)
-      if (k % stride == 0 || k + 1 == counts[3]) expected.push_back(k);
+      if (k % stride == 0 || k + 1 == counts[3] || (k == counts[1] && counts[1] < counts[2])) expected.push_back(k);
     EXPECT_EQ(swept[call], expected) << call;
   }
   const auto made = [&](const std::string& call) {
