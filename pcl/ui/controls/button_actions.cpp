@@ -274,6 +274,11 @@ const std::array<ControlItem, 5> kCommonButtons = {{
     Button(kHelpButton, &kHelpAction, &kStaysEnabled),
 }};
 
+bool IsCommonButton(std::int32_t control_id) {
+  return std::any_of(kCommonButtons.begin(), kCommonButtons.end(),
+                     [control_id](const ControlItem& button) { return button.control_id == control_id; });
+}
+
 int OpenSubDialog(ControlEvent* event, ButtonActionCode code, const SubDialogAction* action) {
   PageData* data = event ? GetPageData(event->page) : nullptr;
   if (!data || !data->sheet || !action || !action->sub_page) return -1;
@@ -348,13 +353,13 @@ INT_PTR RunButtonAction(ControlEvent* event, const ControlItem* item, const Butt
     case ButtonActionCode::kNestedSheet:
       OpenSubDialog(event, action->code, static_cast<const SubDialogAction*>(action->data));
       // The focus goes back to the button that opened it.
-      if (item && item->control_id != kNone) SetFocus(GetDlgItem(event->page, item->control_id));
+      if (item && item->control_id != kNone) SetFocus(EventItemControl(event, item));
       break;
     case ButtonActionCode::kOpenFile:
     case ButtonActionCode::kSaveFile:
       ChooseFile(event, static_cast<const FileChoiceDescriptor*>(action->data),
                  action->code == ButtonActionCode::kSaveFile);
-      if (item && item->control_id != kNone) SetFocus(GetDlgItem(event->page, item->control_id));
+      if (item && item->control_id != kNone) SetFocus(EventItemControl(event, item));
       break;
     case ButtonActionCode::kShellOpen:
       OpenWithShell(event, static_cast<const std::int32_t*>(action->data));
@@ -364,7 +369,7 @@ INT_PTR RunButtonAction(ControlEvent* event, const ControlItem* item, const Butt
       // The refresh that follows names the button: the favourites box takes
       // the page's defaults for its first favourite.
       if (event->change_flag == 1) event->changed_item = item;
-      if (item && item->control_id != kNone) SetFocus(GetDlgItem(event->page, item->control_id));
+      if (item && item->control_id != kNone) SetFocus(EventItemControl(event, item));
       break;
     case ButtonActionCode::kNothing:
       break;

@@ -40,6 +40,8 @@ inline constexpr std::int32_t kHelpButton = 1341;
 
 // The common push buttons, in the order they are searched and locked.
 extern const std::array<ControlItem, 5> kCommonButtons;
+// Whether the control id is a common button's.
+bool IsCommonButton(std::int32_t control_id);
 
 // A dialog opened from a page (code 4), or a page of a nested sheet: the
 // leading fields of a PageDescriptor.

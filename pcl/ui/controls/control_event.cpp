@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "controls/button_actions.h"
 #include "controls/control_types.h"
 #include "controls/page_data.h"
 #include "pclcommon/base/module_setup.h"
@@ -53,6 +54,40 @@ void EventNoteFailure(ControlEvent* event) {
   if (!event || event->failure) return;
   const DWORD error = GetLastError();
   event->failure = error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE;
+}
+
+HWND MessageControl(UINT message, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+    case WM_VKEYTOITEM:
+      return reinterpret_cast<HWND>(lParam);
+    case WM_DRAWITEM: {
+      const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      return draw ? draw->hwndItem : nullptr;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+HWND EventPageControl(ControlEvent* event, std::int32_t id) {
+  if (!event || id == kNone) return nullptr;
+  if (const HWND known = KnownPageControl(event->page, id)) return known;
+  const HWND control = GetDlgItem(event->page, id);
+  if (control) KeepPageControl(event->page, id, control);
+  else if (!IsCommonButton(id)) EventNoteFailure(event);
+  return control;
+}
+
+HWND EventItemControl(ControlEvent* event, const ControlItem* item) {
+  if (!event || !item) return nullptr;
+  // The message's own control needs no lookup.
+  const HWND source = event->source;
+  if (source && IsWindow(source) && GetParent(source) == event->page && GetDlgCtrlID(source) == item->control_id)
+    return source;
+  return EventPageControl(event, item->control_id);
 }
 
 std::int32_t EventGetMessage(const ControlEvent* event) { return event ? event->message : 0; }

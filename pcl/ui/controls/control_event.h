@@ -28,6 +28,21 @@ INT_PTR RunItemHandlers(ControlEvent* event, UINT message, WPARAM wParam, LPARAM
 // before. The row handler gives the page up once the handlers ran.
 void EventNoteFailure(ControlEvent* event);
 
+// The control a message comes from: the lParam of WM_COMMAND, of the
+// scroll messages and of WM_VKEYTOITEM, the item window of WM_DRAWITEM;
+// null for any other message.
+HWND MessageControl(UINT message, LPARAM lParam);
+
+// The event's page's control of `id`, looked up once and then kept
+// (KnownPageControl). A page asks only for controls of its template, so a
+// lookup that fails is a failed call: its cause is kept with the event
+// (EventNoteFailure) and the page is given up once its handlers ran. The
+// common buttons, which not every template has, are simply not there.
+HWND EventPageControl(ControlEvent* event, std::int32_t id);
+// The window of the item's control: the control the message came from when
+// it is the item's, else EventPageControl; null for an item without one.
+HWND EventItemControl(ControlEvent* event, const ControlItem* item);
+
 std::int32_t EventGetMessage(const ControlEvent* event);
 void EventSetMessage(ControlEvent* event, std::int32_t message);
 std::uint32_t EventGetResult(const ControlEvent* event);

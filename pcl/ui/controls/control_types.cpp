@@ -45,9 +45,11 @@ int ApplyEntry(ControlEvent* event, const ControlItem* item, std::int32_t index)
   return entry ? ApplyItemValue(event, item, entry->value) : kChangeError;
 }
 
-void CheckByValue(HWND page, std::int32_t control_id, bool checked) {
-  CheckDlgButton(page, control_id, checked ? BST_CHECKED : BST_UNCHECKED);
+void CheckByValue(HWND button, bool checked) {
+  SendMessageW(button, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
+
+bool IsChecked(HWND button) { return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 // The position of the item's button among the buttons; -1 when absent.
 std::int32_t ButtonPosition(const ValueButtons& buttons, std::int32_t control_id) {
@@ -56,8 +58,9 @@ std::int32_t ButtonPosition(const ValueButtons& buttons, std::int32_t control_id
   return -1;
 }
 
-void ShowAllButtons(HWND page, const ValueButtons& buttons, std::int32_t selected) {
-  for (std::int32_t i = 0; i < buttons.count; ++i) CheckByValue(page, buttons.control_ids[i], i == selected);
+void ShowAllButtons(ControlEvent* event, const ValueButtons& buttons, std::int32_t selected) {
+  for (std::int32_t i = 0; i < buttons.count; ++i)
+    CheckByValue(EventPageControl(event, buttons.control_ids[i]), i == selected);
 }
 
 }  // namespace
@@ -159,40 +162,42 @@ INT_PTR ValueButtonsControlProc(ControlEvent* event, UINT message, WPARAM, LPARA
                                 const void* extra) {
   const auto* buttons = static_cast<const ValueButtons*>(extra);
   const HWND page = event ? event->page : nullptr;
-  if (!buttons || !item || !GetSheetState(page) || !GetDlgItem(page, item->control_id)) return 0;
+  const HWND control = buttons && item && GetSheetState(page) ? EventItemControl(event, item) : nullptr;
+  if (!control) return 0;
   const std::int32_t position = ButtonPosition(*buttons, item->control_id);
   if (IsShowMessage(message, lParam)) {
-    CheckByValue(page, item->control_id, position >= 0 && position == GetSelectedValueIndex(page, item));
+    CheckByValue(control, position >= 0 && position == GetSelectedValueIndex(page, item));
     ApplyControlState(page, item, nullptr);
     const DDMID id = GetSelectedOptionValue(page, item);
     for (std::int32_t i = 0; i < buttons->count; ++i) {
       std::int16_t state = 0;
       if (!GetOptionStateAt(page, id, i, &state)) continue;
-      const HWND button = GetDlgItem(page, buttons->control_ids[i]);
+      const HWND button = EventPageControl(event, buttons->control_ids[i]);
       if (state == conflict_kind::kRefused) EnableWindow(button, FALSE);
       if (state == conflict_kind::kHidden) ShowWindow(button, SW_HIDE);
     }
     return 0;
   }
   if (message != WM_COMMAND) return 0;
-  if (position < 0 || IsDlgButtonChecked(page, item->control_id) != BST_CHECKED) return 1;
+  if (position < 0 || !IsChecked(control)) return 1;
   // A change refused, or a button the model has no value for, leaves the
   // buttons showing the value that stays.
   const int applied = ApplyEntry(event, item, position);
   if (applied == kChangeRefused || applied == kChangeError)
-    ShowAllButtons(page, *buttons, GetSelectedValueIndex(page, item));
+    ShowAllButtons(event, *buttons, GetSelectedValueIndex(page, item));
   return 0;
 }
 
 INT_PTR CheckBoxControlProc(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
                             const void*) {
   const HWND page = event ? event->page : nullptr;
-  if (!item || !GetSheetState(page) || !GetDlgItem(page, item->control_id)) return 0;
+  const HWND control = item && GetSheetState(page) ? EventItemControl(event, item) : nullptr;
+  if (!control) return 0;
   // The box is checked for the first value of the setting's list and clear
   // for any other: a value the list does not name (a stamp's unset font
   // weight) is not the one the box stands for.
   const auto show = [&] {
-    if (GetCurrentOptionList(page, item)) CheckByValue(page, item->control_id, GetSelectedValueIndex(page, item) == 0);
+    if (GetCurrentOptionList(page, item)) CheckByValue(control, GetSelectedValueIndex(page, item) == 0);
   };
   if (IsShowMessage(message, lParam)) {
     show();
@@ -201,7 +206,7 @@ INT_PTR CheckBoxControlProc(ControlEvent* event, UINT message, WPARAM wParam, LP
   }
   if (message != WM_COMMAND) return 0;
   if (HIWORD(wParam) != BN_CLICKED) return 1;
-  const bool checked = IsDlgButtonChecked(page, item->control_id) == BST_CHECKED;
+  const bool checked = IsChecked(control);
   if (ApplyEntry(event, item, checked ? 0 : 1) == kChangeRefused) show();
   return 0;
 }

@@ -27,7 +27,7 @@ void ShowFeatureState(ControlEvent* event, const ControlItem* item) {
   if (!EvaluateSelectedItemState(event, item, &state)) return;
   if (!event->may_edit && state != conflict_kind::kNone && state != conflict_kind::kHidden)
     state = conflict_kind::kRefused;
-  SetControlState(GetDlgItem(event->page, item->control_id), state);
+  SetControlState(EventItemControl(event, item), state);
 }
 
 // The current value's entry of the selected option's list.
@@ -92,7 +92,7 @@ INT_PTR PushButtonControlProc(ControlEvent* event, UINT message, WPARAM, LPARAM 
   // The dialog manager sends a dialog IDCANCEL for Escape and the close box
   // whether or not its template has a button 2.
   const bool dialog_cancel = message == WM_COMMAND && item->control_id == IDCANCEL && event->page_type == kModalDialog;
-  if (!GetDlgItem(page, item->control_id) && !dialog_cancel) return 0;
+  if (!EventItemControl(event, item) && !dialog_cancel) return 0;
   if (IsShowMessage(message, lParam)) {
     ShowFeatureState(event, item);
     return 0;
@@ -104,7 +104,7 @@ INT_PTR PushButtonControlProc(ControlEvent* event, UINT message, WPARAM, LPARAM 
 INT_PTR AvailabilityControlProc(ControlEvent* event, UINT message, WPARAM, LPARAM lParam, const ControlItem* item,
                                 const void*) {
   const HWND page = event ? event->page : nullptr;
-  if (!item || !GetSheetState(page) || !GetDlgItem(page, item->control_id)) return 0;
+  if (!item || !GetSheetState(page) || !EventItemControl(event, item)) return 0;
   if (IsShowMessage(message, lParam)) ShowFeatureState(event, item);
   return 0;
 }
@@ -113,7 +113,7 @@ INT_PTR StaticTextControlProc(ControlEvent* event, UINT message, WPARAM, LPARAM 
                               const void* extra) {
   const auto* descriptor = static_cast<const StaticDescriptor*>(extra);
   const HWND page = event ? event->page : nullptr;
-  if (!descriptor || !item || !GetSheetState(page) || !GetDlgItem(page, item->control_id)) return 0;
+  if (!descriptor || !item || !GetSheetState(page) || !EventItemControl(event, item)) return 0;
   if (!IsShowMessage(message, lParam)) return 0;
   if (descriptor->kind == kStaticValueText) {
     const OptionEntry* entry = CurrentEntry(page, item);
@@ -129,7 +129,7 @@ INT_PTR StaticTextControlProc(ControlEvent* event, UINT message, WPARAM, LPARAM 
 INT_PTR DescriptionLabelControlProc(ControlEvent* event, UINT message, WPARAM, LPARAM lParam, const ControlItem* item,
                                     const void* extra) {
   const HWND page = event ? event->page : nullptr;
-  if (!item || !GetSheetState(page) || !GetDlgItem(page, item->control_id)) return 0;
+  if (!item || !GetSheetState(page) || !EventItemControl(event, item)) return 0;
   if (!IsShowMessage(message, lParam)) return 0;
   const auto* follows = static_cast<const std::int32_t*>(extra);
   if (follows && *follows != kNone &&
@@ -148,7 +148,7 @@ INT_PTR IconControlProc(ControlEvent* event, UINT message, WPARAM wParam, LPARAM
                         const void* extra) {
   const auto* descriptor = static_cast<const IconDescriptor*>(extra);
   const HWND page = event ? event->page : nullptr;
-  const HWND control = page && item ? GetDlgItem(page, item->control_id) : nullptr;
+  const HWND control = page && item ? EventItemControl(event, item) : nullptr;
   if (!item || !control || !GetSheetState(page)) return 0;
   if (message == kMsgToControl) {
     if (lParam) *reinterpret_cast<const void**>(lParam) = extra;

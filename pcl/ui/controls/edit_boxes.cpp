@@ -114,7 +114,7 @@ namespace {
 // Shows the stored value again, selected in the focused box.
 void Restore(ControlEvent* event, const ControlItem* item, const EditDescriptor* descriptor) {
   WriteEditValue(event, item, descriptor);
-  FocusRefusedEntry(GetDlgItem(event->page, item->control_id));
+  FocusRefusedEntry(EventItemControl(event, item));
 }
 
 // One process-wide guard against committing again from inside a commit.
@@ -309,7 +309,7 @@ int ShowEditRangeMessage(HWND page, ControlEvent* event, const ControlItem* item
 int CommitEdit(ControlEvent* event, UINT message, const ControlItem* item, const EditDescriptor* descriptor,
                bool check) {
   const HWND page = event ? event->page : nullptr;
-  const HWND control = page && item ? GetDlgItem(page, item->control_id) : nullptr;
+  const HWND control = page && item ? EventItemControl(event, item) : nullptr;
   const SettingValueRecord* current = control ? GetCurrentOptionEntry(page, item) : nullptr;
   if (!current || !descriptor) return kChangeError;
   if (!IsWindowEnabled(control)) return kChangeUnchanged;
@@ -376,7 +376,11 @@ int ValidateEdit(ControlEvent* event, UINT message, const ControlItem* item, con
 bool LeavesUnchecked(HWND page) {
   if (IsPageLeaving(page)) return true;
   const HWND focus = GetFocus();
-  return focus && (focus == GetDlgItem(page, kCancelButton) || focus == GetDlgItem(page, IDCANCEL));
+  // The focus's own id: a lookup of the buttons, which not every page has,
+  // could fail and leave the box checked.
+  if (!focus || GetParent(focus) != page) return false;
+  const int id = GetDlgCtrlID(focus);
+  return id == kCancelButton || id == IDCANCEL;
 }
 
 namespace {
@@ -407,7 +411,7 @@ void OnEditChange(ControlEvent* event, const ControlItem* item, const EditDescri
     }
   }
   WipeString(text);
-  const HWND control = GetDlgItem(page, item->control_id);
+  const HWND control = EventItemControl(event, item);
   if ((descriptor->flags & kEditFollowsUnit) && IsWindowEnabled(control) && GetFocus() == control && !g_committing) {
     g_committing = true;
     CommitEdit(event, WM_COMMAND, item, descriptor, true);
@@ -421,7 +425,7 @@ INT_PTR EditControlProc(ControlEvent* event, UINT message, WPARAM wParam, LPARAM
                         const void*) {
   const EditDescriptor* descriptor = GetEditDescriptor(item);
   const HWND page = event ? event->page : nullptr;
-  if (!descriptor || !page || !GetSheetState(page) || !GetDlgItem(page, item->control_id)) return 0;
+  if (!descriptor || !page || !GetSheetState(page) || !EventItemControl(event, item)) return 0;
   if (IsNotify(message, lParam, PSN_SETACTIVE)) {
     PrepareEdit(event, item, descriptor);
     return 0;

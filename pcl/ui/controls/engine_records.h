@@ -220,6 +220,14 @@ struct PageData {
   // told and its window was told to close (0 until then): nothing of the
   // pages is applied after it.
   DWORD given_up = 0;
+  // The controls the engine found on its page windows, each kept from its
+  // first lookup for as long as it stays the page's control of that id.
+  struct KnownControl {
+    HWND page;
+    std::int32_t id;
+    HWND control;
+  };
+  std::vector<KnownControl> known_controls;
   // The first page window made over it (null until one is): a sheet's pages
   // live as long as the sheet, and this one hears of another page that
   // could not be made.
@@ -336,6 +344,8 @@ struct ControlEvent {
   std::uint8_t* settings = nullptr;
   std::uint8_t* priv = nullptr;
   std::int16_t page_type = 0;
+  // The control the message came from (MessageControl), if any.
+  HWND source = nullptr;
   // The error of the first step that failed while the message was handled
   // (0: none): the page is given up once its handlers ran.
   DWORD failure = 0;

@@ -129,6 +129,7 @@ INT_PTR DispatchPageMessage(HWND page, UINT message, WPARAM wParam, LPARAM lPara
   const PageData* data = GetPageData(page);
   const HWND sheet_window = page_type == kSheetPage ? GetParent(page) : data ? data->sheet_window : nullptr;
   InitControlEvent(event.get(), page, sheet_window, index, message, page_type);
+  event->source = MessageControl(message, lParam);
   RouteContext route{event.get(), nullptr, 0, page_type};
   GetSlotItemsAndCount(page, index, &route.items, &route.count);
   const INT_PTR result = handler(page, message, wParam, lParam, index, &route);

@@ -323,7 +323,7 @@ void EvaluateAllValues(ControlEvent* event, const ControlItem* item) {
 INT_PTR OptionListControlProc(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam,
                               const ControlItem* item, const ListDescriptor* descriptor, bool combo) {
   const HWND page = event ? event->page : nullptr;
-  const HWND control = page && item ? GetDlgItem(page, item->control_id) : nullptr;
+  const HWND control = page && item ? EventItemControl(event, item) : nullptr;
   if (!descriptor || !control || !GetSheetState(page)) return 0;
   const ListMessages& m = MessagesOf(combo);
   INT_PTR result = 0;
@@ -415,7 +415,7 @@ COLORREF SwatchColour(DDMID id, std::int16_t code, const SettingsView& settings)
 
 int FillSettingRowsWith(ControlEvent* event, const ControlItem* item, const ListDescriptor* descriptor, bool combo,
                         std::span<const int> tab_stops, ThirdColumnText third) {
-  const HWND control = event && item ? GetDlgItem(event->page, item->control_id) : nullptr;
+  const HWND control = event && item ? EventItemControl(event, item) : nullptr;
   if (!control || !descriptor) return 0;
   return FillSettingRows(event, item, descriptor, control, combo, tab_stops, third);
 }
@@ -423,7 +423,7 @@ int FillSettingRowsWith(ControlEvent* event, const ControlItem* item, const List
 int FillOptionList(ControlEvent* event, const ControlItem* item, const ListDescriptor* descriptor, bool combo,
                    bool rebuild, bool reset) {
   const HWND page = event ? event->page : nullptr;
-  const HWND control = page && item ? GetDlgItem(page, item->control_id) : nullptr;
+  const HWND control = page && item ? EventItemControl(event, item) : nullptr;
   if (!control || !descriptor) return 0;
   const ListMessages& m = MessagesOf(combo);
   SendMessageW(control, WM_SETREDRAW, FALSE, 0);

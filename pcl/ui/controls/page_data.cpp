@@ -178,6 +178,25 @@ PageData* GetPageData(HWND page) {
   return reinterpret_cast<PageData*>(GetWindowLongPtrW(page, DWLP_USER));
 }
 
+HWND KnownPageControl(HWND page, std::int32_t id) {
+  PageData* data = GetPageData(page);
+  if (!data) return nullptr;
+  std::vector<PageData::KnownControl>& known = data->known_controls;
+  // A window gone (a dialog closed) takes its controls with it.
+  std::erase_if(known, [](const PageData::KnownControl& k) { return !IsWindow(k.control); });
+  for (const PageData::KnownControl& k : known)
+    if (k.page == page && k.id == id && GetParent(k.control) == page && GetDlgCtrlID(k.control) == id)
+      return k.control;
+  return nullptr;
+}
+
+void KeepPageControl(HWND page, std::int32_t id, HWND control) {
+  PageData* data = GetPageData(page);
+  if (!data || !control) return;
+  std::erase_if(data->known_controls, [&](const PageData::KnownControl& k) { return k.page == page && k.id == id; });
+  data->known_controls.push_back({page, id, control});
+}
+
 bool IsPageLeaving(HWND page) {
   const PageData* data = GetPageData(page);
   return data && data->leaving;

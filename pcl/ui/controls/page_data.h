@@ -50,6 +50,11 @@ void RestorePageSettings(PageData* data, bool force_initial);
 bool BindPageData(HWND page, PageData* data);
 // The PageData of a page window: its binding, else its DWLP_USER.
 PageData* GetPageData(HWND page);
+// The page's control of `id` as the engine found it before: null when it has
+// not, or when that window is no longer the page's control of the id.
+HWND KnownPageControl(HWND page, std::int32_t id);
+// Keeps a control found on a page window for the next lookups.
+void KeepPageControl(HWND page, std::int32_t id, HWND control);
 // Whether the page's dialog is closing after its OK or Cancel ran.
 bool IsPageLeaving(HWND page);
 // Null when the window has no PageData.

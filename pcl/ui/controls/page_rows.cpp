@@ -37,8 +37,9 @@ const ControlItem* FindMessageItem(HWND page, UINT message, WPARAM wParam, LPARA
       case WM_VKEYTOITEM:
       case WM_HSCROLL:
       case WM_VSCROLL:
-        return item.control_id != kNone && lParam &&
-               GetDlgItem(page, item.control_id) == reinterpret_cast<HWND>(lParam);
+        // The control's own id: no lookup to fail.
+        return item.control_id != kNone && lParam && GetParent(reinterpret_cast<HWND>(lParam)) == page &&
+               GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == item.control_id;
       default:  // WM_DRAWITEM, WM_MEASUREITEM, 2530, 2531
         return item.control_id == static_cast<std::int32_t>(wParam);
     }

@@ -49,7 +49,7 @@ INT_PTR ScrollBarControlProc(ControlEvent* event, UINT message, WPARAM wParam, L
                              const void* extra) {
   const auto* scroll = static_cast<const ScrollDescriptor*>(extra);
   const HWND page = event ? event->page : nullptr;
-  const HWND bar = page && item ? GetDlgItem(page, item->control_id) : nullptr;
+  const HWND bar = page && item ? EventItemControl(event, item) : nullptr;
   if (!scroll || !bar || !GetSheetState(page)) return 0;
   std::int32_t low = 0, high = 0;
   if (!GetItemValueRange(event, item, &low, &high)) return 0;
@@ -117,7 +117,7 @@ int ComputeSpinValue(HWND page, ControlEvent* event, WPARAM wParam, const Contro
   const ControlItem* edit = FindCompanionItem(event, page, item, kTypeEdit);
   const EditDescriptor* descriptor = GetEditDescriptor(edit);
   const SettingValueRecord* value = GetCurrentOptionEntry(page, item);
-  if (edit && descriptor && value && GetFocus() == GetDlgItem(page, edit->control_id)) {
+  if (edit && descriptor && value && GetFocus() == EventItemControl(event, edit)) {
     // What the box holds, in stored units whatever unit it shows.
     std::int32_t typed = 0, stored = 0;
     if (ReadEditValue(event, edit, &typed, nullptr, descriptor, true, &stored) == kEditValid) {
@@ -133,7 +133,7 @@ INT_PTR SpinControlProc(ControlEvent* event, UINT message, WPARAM wParam, LPARAM
                         const void* extra) {
   const auto* convert_flag = static_cast<const std::int32_t*>(extra);
   const HWND page = event ? event->page : nullptr;
-  const HWND spin = page && item ? GetDlgItem(page, item->control_id) : nullptr;
+  const HWND spin = page && item ? EventItemControl(event, item) : nullptr;
   if (!convert_flag || !spin || !GetSheetState(page)) return 0;
   const bool convert = *convert_flag != 0;
   if (IsShowMessage(message, lParam)) {
@@ -147,7 +147,7 @@ INT_PTR SpinControlProc(ControlEvent* event, UINT message, WPARAM wParam, LPARAM
   if (message != WM_VSCROLL) return 0;
   const ControlItem* edit = FindCompanionItem(event, page, item, kTypeEdit);
   const EditDescriptor* descriptor = GetEditDescriptor(edit);
-  const HWND edit_window = edit ? GetDlgItem(page, edit->control_id) : nullptr;
+  const HWND edit_window = edit ? EventItemControl(event, edit) : nullptr;
   if (!edit || !descriptor || !edit_window) return 0;
   if (GetWindowLongW(edit_window, GWL_STYLE) & ES_READONLY) return 0;
   EditTextRecord* record = FindEditTextRecord(page, edit->control_id);
@@ -174,7 +174,7 @@ INT_PTR TrackBarControlProc(ControlEvent* event, UINT message, WPARAM wParam, LP
                             const void* extra) {
   const auto* track = static_cast<const TrackBarDescriptor*>(extra);
   const HWND page = event ? event->page : nullptr;
-  const HWND bar = page && item ? GetDlgItem(page, item->control_id) : nullptr;
+  const HWND bar = page && item ? EventItemControl(event, item) : nullptr;
   if (!track || !bar || !GetSheetState(page)) return 0;
   const bool convert = track->convert != 0;
   const auto show_position = [&] {

@@ -1,6 +1,7 @@
 // For tests: the test's own use of stand-in calls, as when the test driver
-// acts as the user (its mouse and keys). Deliverables never include this
-// header.
+// acts as the user (its mouse and keys), and the window manager's own use of
+// them where it measures its controls' texts. Deliverables never include
+// this header.
 #pragma once
 
 #include "vplat/types.h"

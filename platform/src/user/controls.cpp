@@ -1,6 +1,8 @@
 // What the predefined controls share.
 #include "user/controls.h"
 
+#include "vplat/test_calls.h"
+
 namespace vplat::user {
 
 bool common_message(HWND control, ControlData& data, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
@@ -81,6 +83,8 @@ bool asks_enter_or_escape(LPARAM lParam) {
 }
 
 int font_height(HFONT font) {
+  // The window manager's own measuring: no call of an application's fails in it.
+  ScopedTestCalls own;
   HDC dc = CreateCompatibleDC(nullptr);
   SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(SYSTEM_FONT));
   TEXTMETRICW tm{};
@@ -90,6 +94,7 @@ int font_height(HFONT font) {
 }
 
 SIZE text_size(HFONT font, std::u16string_view text) {
+  ScopedTestCalls own;
   HDC dc = CreateCompatibleDC(nullptr);
   SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(SYSTEM_FONT));
   SIZE s{};

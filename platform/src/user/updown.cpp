@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <optional>
 
 #include "user/controls.h"
@@ -15,8 +17,19 @@
 namespace vplat::user {
 namespace {
 
-// The buddy's property naming its up-down control.
-constexpr char16_t kBuddyProp[] = u"vplat.UpDown";
+// Each buddy whose keys step an up-down control, with that control: kept
+// by the control itself, as the platform's subclassing keeps its links, so
+// that no failed call of the application's leaves a buddy half linked.
+std::map<HWND, HWND>& buddies() {
+  static std::map<HWND, HWND> links;
+  return links;
+}
+
+HWND updown_of(HWND buddy) {
+  std::lock_guard g(table_lock());
+  auto it = buddies().find(buddy);
+  return it == buddies().end() ? nullptr : it->second;
+}
 
 struct UpDownState : ControlData {
   // The platform's first range runs from 100 down to 0.
@@ -122,7 +135,7 @@ void end_scroll(HWND updown) {
 
 // The buddy's Up and Down keys step the control.
 LRESULT CALLBACK buddy_proc(HWND buddy, UINT message, WPARAM wParam, LPARAM lParam) {
-  const auto updown = static_cast<HWND>(GetPropW(buddy, kBuddyProp));
+  const HWND updown = updown_of(buddy);
   if (!IsWindow(updown)) return 0;
   UpDownState& s = state(updown);
   const WNDPROC next = s.buddy_proc;
@@ -139,11 +152,12 @@ LRESULT CALLBACK buddy_proc(HWND buddy, UINT message, WPARAM wParam, LPARAM lPar
   return CallWindowProcW(next, buddy, message, wParam, lParam);
 }
 
+// The buddy's procedure is swapped by the window manager's own hand.
 void release_buddy(UpDownState& s) {
-  if (!IsWindow(s.buddy) || !s.buddy_proc) return;
-  if (GetWindowLongPtrW(s.buddy, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&buddy_proc))
-    SetWindowLongPtrW(s.buddy, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(s.buddy_proc));
-  RemovePropW(s.buddy, kBuddyProp);
+  if (!s.buddy_proc) return;
+  std::lock_guard g(table_lock());
+  if (auto b = find_window(s.buddy); b && b->proc == &buddy_proc) b->proc = s.buddy_proc;
+  buddies().erase(s.buddy);
   s.buddy_proc = nullptr;
 }
 
@@ -171,9 +185,12 @@ HWND set_buddy(HWND updown, UpDownState& s, HWND buddy) {
     }
   }
   if (style & UDS_ARROWKEYS) {
-    SetPropW(s.buddy, kBuddyProp, updown);
-    s.buddy_proc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(s.buddy, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&buddy_proc)));
+    std::lock_guard g(table_lock());
+    if (auto b = find_window(s.buddy); b && b->proc != &buddy_proc) {
+      buddies()[s.buddy] = updown;
+      s.buddy_proc = b->proc;
+      b->proc = &buddy_proc;
+    }
   }
   return before;
 }

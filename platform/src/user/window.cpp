@@ -143,6 +143,58 @@ void change_style(HWND hwnd, int index, DWORD value) {
   SendMessageW(hwnd, WM_STYLECHANGED, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&ss));
 }
 
+// A window's value at `index` and its change, as GetWindowLongPtrW and
+// SetWindowLongPtrW make them: the calls that read or change a window's
+// values through another index go through these, so that each fails only
+// at its own fail point.
+LONG_PTR long_ptr_of(const Window& w, int index) {
+  switch (index) {
+    case GWLP_WNDPROC:
+      return reinterpret_cast<LONG_PTR>(w.proc);
+    case GWLP_HINSTANCE:
+      return reinterpret_cast<LONG_PTR>(w.instance);
+    case GWLP_HWNDPARENT:
+      return reinterpret_cast<LONG_PTR>(w.parent ? w.parent : w.owner);
+    case GWLP_ID:
+      return w.id;
+    case GWL_STYLE:
+      return static_cast<LONG>(w.style);
+    case GWL_EXSTYLE:
+      return static_cast<LONG>(w.ex_style);
+    case GWLP_USERDATA:
+      return w.user_data;
+  }
+  return extra_range(w, index, sizeof(LONG_PTR)) ? read_extra(w, index, sizeof(LONG_PTR)) : 0;
+}
+
+LONG_PTR set_long_ptr(HWND hwnd, Window& w, int index, LONG_PTR value) {
+  const LONG_PTR old = long_ptr_of(w, index);
+  switch (index) {
+    case GWLP_WNDPROC:
+      w.proc = reinterpret_cast<WNDPROC>(value);
+      return old;
+    case GWLP_HINSTANCE:
+      w.instance = reinterpret_cast<HINSTANCE>(value);
+      return old;
+    case GWLP_HWNDPARENT:
+      if (!w.parent) w.owner = value ? root_of(reinterpret_cast<HWND>(value)) : nullptr;
+      return old;
+    case GWLP_ID:
+      w.id = value;
+      return old;
+    case GWL_STYLE:
+    case GWL_EXSTYLE:
+      change_style(hwnd, index, static_cast<DWORD>(value));
+      return old;
+    case GWLP_USERDATA:
+      w.user_data = value;
+      return old;
+  }
+  if (!extra_range(w, index, sizeof(LONG_PTR))) return 0;
+  write_extra(w, index, sizeof(LONG_PTR), value);
+  return old;
+}
+
 std::u16string prop_key(LPCWSTR name) {
   if (IS_INTRESOURCE(name)) return u"#" + vplat::from_utf8(std::to_string(reinterpret_cast<ULONG_PTR>(name)));
   return vplat::fold_case(vplat::wview(name));
@@ -431,55 +483,13 @@ BOOL WINAPI EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam) {
 LONG_PTR WINAPI GetWindowLongPtrW(HWND hwnd, int index) {
   VPLAT_FAIL_POINT("GetWindowLongPtrW", ERROR_INVALID_WINDOW_HANDLE, 0);
   auto w = get_window(hwnd);
-  if (!w) return 0;
-  switch (index) {
-    case GWLP_WNDPROC:
-      return reinterpret_cast<LONG_PTR>(w->proc);
-    case GWLP_HINSTANCE:
-      return reinterpret_cast<LONG_PTR>(w->instance);
-    case GWLP_HWNDPARENT:
-      return reinterpret_cast<LONG_PTR>(w->parent ? w->parent : w->owner);
-    case GWLP_ID:
-      return w->id;
-    case GWL_STYLE:
-      return static_cast<LONG>(w->style);
-    case GWL_EXSTYLE:
-      return static_cast<LONG>(w->ex_style);
-    case GWLP_USERDATA:
-      return w->user_data;
-  }
-  return extra_range(*w, index, sizeof(LONG_PTR)) ? read_extra(*w, index, sizeof(LONG_PTR)) : 0;
+  return w ? long_ptr_of(*w, index) : 0;
 }
 
 LONG_PTR WINAPI SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
   VPLAT_FAIL_POINT("SetWindowLongPtrW", ERROR_INVALID_WINDOW_HANDLE, 0);
   auto w = get_window(hwnd);
-  if (!w) return 0;
-  const LONG_PTR old = GetWindowLongPtrW(hwnd, index);
-  switch (index) {
-    case GWLP_WNDPROC:
-      w->proc = reinterpret_cast<WNDPROC>(value);
-      return old;
-    case GWLP_HINSTANCE:
-      w->instance = reinterpret_cast<HINSTANCE>(value);
-      return old;
-    case GWLP_HWNDPARENT:
-      if (!w->parent) w->owner = value ? root_of(reinterpret_cast<HWND>(value)) : nullptr;
-      return old;
-    case GWLP_ID:
-      w->id = value;
-      return old;
-    case GWL_STYLE:
-    case GWL_EXSTYLE:
-      change_style(hwnd, index, static_cast<DWORD>(value));
-      return old;
-    case GWLP_USERDATA:
-      w->user_data = value;
-      return old;
-  }
-  if (!extra_range(*w, index, sizeof(LONG_PTR))) return 0;
-  write_extra(*w, index, sizeof(LONG_PTR), value);
-  return old;
+  return w ? set_long_ptr(hwnd, *w, index, value) : 0;
 }
 
 LONG WINAPI GetWindowLongW(HWND hwnd, int index) {
@@ -491,7 +501,7 @@ LONG WINAPI GetWindowLongW(HWND hwnd, int index) {
     case GWL_EXSTYLE:
     case GWLP_ID:
     case GWLP_USERDATA:
-      return static_cast<LONG>(GetWindowLongPtrW(hwnd, index));
+      return static_cast<LONG>(long_ptr_of(*w, index));
   }
   if (index < 0) {
     SetLastError(ERROR_INVALID_INDEX);
@@ -507,10 +517,10 @@ LONG WINAPI SetWindowLongW(HWND hwnd, int index, LONG value) {
   switch (index) {
     case GWL_STYLE:
     case GWL_EXSTYLE:
-      return static_cast<LONG>(SetWindowLongPtrW(hwnd, index, static_cast<LONG_PTR>(static_cast<DWORD>(value))));
+      return static_cast<LONG>(set_long_ptr(hwnd, *w, index, static_cast<LONG_PTR>(static_cast<DWORD>(value))));
     case GWLP_ID:
     case GWLP_USERDATA:
-      return static_cast<LONG>(SetWindowLongPtrW(hwnd, index, value));
+      return static_cast<LONG>(set_long_ptr(hwnd, *w, index, value));
   }
   if (index < 0) {
     SetLastError(ERROR_INVALID_INDEX);

@@ -243,6 +243,25 @@ TEST_F(Tabs, AUsersChoiceIsAskedThenTold) {
   }
 }
 
+// The tabs measure their names by the window manager's own hand: an
+// application's drawing calls that fail meanwhile leave a click on a tab
+// working.
+TEST_F(Tabs, AClickChoosesATabWhileTheApplicationsDrawingCallsFail) {
+  HWND tabs = make_tabs(0, 300, {u"&General", u"Paper", u"Finishing"});
+  // Each call fails once, at each of the calls a click could make of it.
+  for (const char* call : {"CreateCompatibleDC", "SelectObject", "GetTextExtentPoint32W", "DeleteDC"}) {
+    for (int skip = 0; skip < 16; ++skip) {
+      SCOPED_TRACE(std::string(call) + " failing after " + std::to_string(skip) + " calls");
+      SendMessageW(tabs, TCM_SETCURSEL, 0, 0);
+      {
+        vplat::ScopedFailure fails(call, 0, 1, skip);
+        EXPECT_TRUE(ui::choose(tabs, u"Finishing"));
+      }
+      EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 2);
+    }
+  }
+}
+
 TEST_F(Tabs, RowsOfTabsKeepTheChosenRowNextToThePages) {
   HWND tabs = make_tabs(TCS_MULTILINE, 160,
                         {u"General", u"Paper", u"Finishing", u"Colour", u"Watermark", u"Favourites", u"Device"});

@@ -186,6 +186,34 @@ TEST_F(UpDowns, RangePositionAndTheBuddysNumber) {
   }
 }
 
+// The buddy's arrow keys are the control's own doing: calls an application
+// sees fail while the control is made leave the buddy whole, its text and
+// keys working.
+TEST_F(UpDowns, AFailedCallOfTheApplicationsLeavesTheBuddyWhole) {
+  for (const char* call : {"SetPropW", "GetWindowLongPtrW", "SetWindowLongPtrW"}) {
+    SCOPED_TRACE(call);
+    HWND page = make_window("page", WS_POPUP | WS_VISIBLE, nullptr, 0, {0, 0, 300, 200});
+    HWND edit = CreateWindowExW(0, u"Edit", nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10, 80, 22, page, nullptr,
+                                nullptr, nullptr);
+    HWND spin = nullptr;
+    {
+      vplat::ScopedFailure fails(call);
+      spin = CreateWindowExW(0, UPDOWN_CLASSW, nullptr,
+                             WS_CHILD | WS_VISIBLE | UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ARROWKEYS, 90, 10, 16, 22,
+                             page, nullptr, nullptr, nullptr);
+    }
+    ASSERT_TRUE(edit && spin);
+    SendMessageW(spin, UDM_SETRANGE32, 0, 50);
+    EXPECT_TRUE(ui::type(edit, u"4"));
+    EXPECT_EQ(window_text(edit), u"4");
+    SetFocus(edit);
+    ui::press(VK_UP);
+    EXPECT_EQ(window_text(edit), u"5");
+    EXPECT_EQ(LOWORD(SendMessageW(spin, UDM_GETPOS, 0, 0)), 5);
+    DestroyWindow(page);
+  }
+}
+
 TEST_F(UpDowns, AHorizontalOneTellsWmHScrollAndItsRightArrowGoesUp) {
   HWND page = make_window("page", WS_POPUP | WS_VISIBLE, nullptr, 0, {0, 0, 300, 200});
   HWND spin = CreateWindowExW(0, UPDOWN_CLASSW, nullptr, WS_CHILD | WS_VISIBLE | UDS_HORZ, 10, 10, 32, 16, page, nullptr,

@@ -265,6 +265,30 @@ TEST_F(Windows, WindowLongsAndTheirBadIndexes) {
   EXPECT_EQ(log().lines().size(), 2u);
 }
 
+// Each call of a window's values fails at its own fail point only: the
+// others read or change the values without it.
+TEST_F(Windows, AWindowLongCallFailsOnlyWhenItselfFails) {
+  HWND top = make_window("top", WS_POPUP);
+  HWND child = make_window("child", WS_CHILD, top, 8);
+  ASSERT_EQ(SetWindowLongPtrW(child, GWLP_USERDATA, 7), 0);
+  {
+    vplat::ScopedFailure get("GetWindowLongPtrW");
+    SetLastError(0);
+    EXPECT_EQ(SetWindowLongPtrW(child, GWLP_USERDATA, 8), 7) << "the value before it";
+    EXPECT_EQ(GetLastError(), 0u);
+    EXPECT_EQ(GetWindowLongW(child, GWL_STYLE), static_cast<LONG>(WS_CHILD));
+    EXPECT_EQ(SetWindowLongW(child, GWLP_USERDATA, 9), 8);
+    EXPECT_EQ(GetWindowLongPtrW(child, GWLP_USERDATA), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+  }
+  {
+    vplat::ScopedFailure set("SetWindowLongPtrW");
+    EXPECT_EQ(SetWindowLongW(child, GWLP_USERDATA, 10), 9);
+    EXPECT_EQ(SetWindowLongPtrW(child, GWLP_USERDATA, 11), 0);
+  }
+  EXPECT_EQ(GetWindowLongPtrW(child, GWLP_USERDATA), 10);
+}
+
 TEST_F(Windows, TextsGoThroughTheirMessages) {
   HWND top = make_window("top", WS_POPUP);
   EXPECT_TRUE(SetWindowTextW(top, u"Printer"));

@@ -9,6 +9,7 @@
 #include "entry/plugin_calls.h"
 #include "entry/printer_setup.h"
 #include "events/document_events.h"
+#include "pages/page.h"
 #include "pscommon/module/module.h"
 #include "pscommon/printerdata/printer_data_store.h"
 #include "sheet/sheet_assembly.h"
@@ -140,8 +141,18 @@ HRESULT STDMETHODCALLTYPE OemUi::CommonUIProp(DWORD dwMode, POEMCUIPPARAM pOemCU
 HRESULT STDMETHODCALLTYPE OemUi::DocumentPropertySheets(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam) {
   if (!asked_for_ui2_) return E_NOTIMPL;
   if (!proxy_ && core_ && pPSUIInfo && pPSUIInfo->lParamInit) {
+    // A sheet never set up has nothing to end, and its cause stays.
+    if (pPSUIInfo->Reason == PROPSHEETUI_REASON_DESTROY) return S_OK;
     const auto* uips = reinterpret_cast<const OEMUIPSPARAM*>(pPSUIInfo->lParamInit);
     proxy_ = CoreUiProxy::Create(uips->hPrinter, core_);
+    if (!proxy_ && pPSUIInfo->Reason == PROPSHEETUI_REASON_INIT) {
+      // The sheet cannot be set up without it: the user is told why, and
+      // the allocation's error stays the cause.
+      const DWORD error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_NOT_ENOUGH_MEMORY;
+      TellNotShown(nullptr, error);
+      SetLastError(error);
+      return E_FAIL;
+    }
   }
   return FromResult(HandleDocumentSheets(pPSUIInfo, lParam, proxy_) > 0);
 }

@@ -39,7 +39,7 @@ RadioGroupControl::RadioGroupControl(const ControlDescriptor& descriptor, HWND d
     : Control(descriptor, dialog, help_topic) {
   for (; entries && count_ < kMaxButtons && entries[count_].control_id != 0; ++count_) {
     entries_[count_] = entries[count_];
-    buttons_[count_] = GetDlgItem(dialog, entries[count_].control_id);
+    buttons_[count_] = FindDialogControl(dialog, entries[count_].control_id);
   }
 }
 
@@ -47,12 +47,13 @@ INT_PTR RadioGroupControl::Initialize() { return Refresh(); }
 
 INT_PTR RadioGroupControl::Refresh() {
   const char* selected = binding_->GetSelectedOption();
-  for (int i = 0; i < count_; ++i) {
-    if (Same(entries_[i].option, selected)) {
-      CheckRadioButton(dialog_, entries_[0].control_id, entries_[count_ - 1].control_id, entries_[i].control_id);
-      break;
-    }
-  }
+  // The group's own buttons, found as it was made: the selected one checked
+  // and the others cleared (none when no button stands for the selection).
+  int checked = -1;
+  for (int i = 0; i < count_ && checked < 0; ++i)
+    if (Same(entries_[i].option, selected)) checked = i;
+  if (checked >= 0)
+    for (int i = 0; i < count_; ++i) SendMessageW(buttons_[i], BM_SETCHECK, i == checked ? BST_CHECKED : BST_UNCHECKED, 0);
   RefreshState();
   return 1;
 }

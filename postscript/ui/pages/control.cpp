@@ -110,14 +110,24 @@ bool FeatureBinding::SetText(const WCHAR* text) {
 // ---------------------------------------------------------------- Control
 
 Control::Control(const ControlDescriptor& descriptor, HWND dialog, DWORD help_topic)
-    : control_(GetDlgItem(dialog, descriptor.control_id)),
-      dialog_(dialog),
+    : dialog_(dialog),
       keyword_(descriptor.keyword),
       control_id_(descriptor.control_id),
       label_id_(descriptor.label_id),
       flags_(descriptor.flags),
       help_topic_(help_topic) {
-  if (label_id_ != 0) label_ = GetDlgItem(dialog, label_id_);
+  // A group of buttons (id 0) has no window of its own.
+  control_ = control_id_ != 0 ? FindDialogControl(dialog, control_id_) : nullptr;
+  if (label_id_ != 0) label_ = FindDialogControl(dialog, label_id_);
+}
+
+HWND Control::FindDialogControl(HWND dialog, int id) {
+  const HWND window = GetDlgItem(dialog, id);
+  if (!window && !unmade_) {
+    const DWORD error = GetLastError();
+    unmade_ = error != ERROR_SUCCESS ? error : ERROR_CONTROL_ID_NOT_FOUND;
+  }
+  return window;
 }
 
 Control::~Control() { delete binding_; }
@@ -149,13 +159,13 @@ bool Control::IsLabelWindow(HWND window) const { return window && window == labe
 DWORD Control::GetHelpTopic(int) const { return help_topic_; }
 
 bool Control::Attach(OEMUIPSPARAM* param) {
-  if (!param) return false;
+  if (!param || unmade_) return false;
   param_ = param;
   const auto* context = static_cast<const SheetContext*>(param->pOEMUserData);
   model_ = context ? context->feature_model : nullptr;
   binding_ = new FeatureBinding;
   if (!binding_) {
-    unmade_ = true;
+    unmade_ = ERROR_NOT_ENOUGH_MEMORY;
     return false;
   }
   if (!binding_->Attach(model_, keyword_) || !binding_->HasItem()) {

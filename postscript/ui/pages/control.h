@@ -89,12 +89,13 @@ class Control : public HeapObject {
   virtual bool IsLabelWindow(HWND window) const;
   virtual DWORD GetHelpTopic(int id) const;
   // Binds the control to the sheet's model; false (its windows hidden) when
-  // the model has no item for the keyword, or when its binding cannot be
+  // the model has no item for the keyword, or when the control cannot be
   // made (Unmade).
   virtual bool Attach(OEMUIPSPARAM* param);
-  // Attach failed for want of memory: the control cannot work, though the
-  // model has its keyword.
-  bool Unmade() const { return unmade_; }
+  // The error that left the control unable to work (one of its windows not
+  // found on the dialog, or its binding not made for want of memory); 0
+  // when it was made.
+  DWORD Unmade() const { return unmade_; }
 
   DWORD Flags() const { return flags_; }
   HWND ControlWindow() const { return control_; }
@@ -105,6 +106,10 @@ class Control : public HeapObject {
  protected:
   // Posts kChangedMessage to the record's window, once per record.
   void PostChanged(MessageRecord& record) const;
+  // The dialog's control of `id`, found once as the control is made. The
+  // dialog's template has every control its page names, so one that cannot
+  // be found leaves the control unmade, with the lookup's error.
+  HWND FindDialogControl(HWND dialog, int id);
   int FeatureState() const;
 
   HWND control_;
@@ -118,7 +123,7 @@ class Control : public HeapObject {
   DWORD flags_;
   FeatureModel* model_ = nullptr;
   DWORD help_topic_;
-  bool unmade_ = false;
+  DWORD unmade_ = 0;
 };
 
 }  // namespace tamsui

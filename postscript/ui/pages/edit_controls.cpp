@@ -130,7 +130,7 @@ void EditControl::ShowRuleMessage(UINT string_id) {
 
 SpinControl::SpinControl(const ControlDescriptor& descriptor, HWND dialog, DWORD help_topic, const SpinRange& range)
     : Control(descriptor, dialog, help_topic),
-      updown_(GetDlgItem(dialog, static_cast<int>(range.updown_id))),
+      updown_(FindDialogControl(dialog, static_cast<int>(range.updown_id))),
       range_(range) {
   if (range_.scale == 0) range_.scale = 1;
 }

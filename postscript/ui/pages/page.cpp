@@ -3,6 +3,8 @@
 #include "pages/page.h"
 
 #include <algorithm>
+#include <mutex>
+#include <vector>
 
 #include "features/feature_model.h"
 #include "core/dialog_helpers.h"
@@ -41,6 +43,7 @@ Page::Page(OEMUIPSPARAM* param, DWORD help_topic) : param_(param), help_topic_(h
 }
 
 Page::~Page() {
+  ForgetPageWindow(this);
   for (int i = 0; i < control_count_; ++i) delete controls_[i];
 }
 
@@ -167,12 +170,11 @@ bool Page::AnyControlKeepsEnabled() const {
 }
 
 bool Page::AddControl(Control* control) {
-  const auto unmade = [this] {
-    const DWORD error = GetLastError();
+  const auto unmade = [this](DWORD error) {
     if (!unmade_) unmade_ = error != ERROR_SUCCESS ? error : ERROR_NOT_ENOUGH_MEMORY;
     return false;
   };
-  if (!control) return unmade();
+  if (!control) return unmade(GetLastError());
   // Every page's table stays below the limit; a control past it is dropped.
   if (control_count_ >= kMaxControls) {
     PS_LOG(Error, "Page", "Too many controls on a page: %d.", control->Id());
@@ -180,9 +182,9 @@ bool Page::AddControl(Control* control) {
     return false;
   }
   if (!control->Attach(param_)) {
-    const bool made = !control->Unmade();
+    const DWORD error = control->Unmade();
     delete control;
-    return made ? false : unmade();
+    return error ? unmade(error) : false;
   }
   controls_[control_count_++] = control;
   return true;
@@ -395,12 +397,38 @@ INT_PTR SubDialog::OnHelpButton(MessageRecord&) {
 
 // ---------------------------------------------------------------- dialog procedures
 
-void SetPageWindow(Page* page, HWND window) {
-  page->SetWindow(window);
-  SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(page));
+namespace {
+
+// The page objects by their windows. A page is kept in its window's
+// DWLP_USER as well, but found here: finding it is no call that can fail,
+// so no message of the sheet is lost to a failed read.
+struct PageWindow {
+  HWND window;
+  Page* page;
+};
+
+std::mutex& PageWindowsLock() {
+  static std::mutex lock;
+  return lock;
 }
 
-namespace {
+std::vector<PageWindow>& PageWindows() {
+  static std::vector<PageWindow> pages;
+  return pages;
+}
+
+// The page object of a window: its entry, else its DWLP_USER.
+Page* PageOfWindow(HWND window) {
+  {
+    std::lock_guard hold(PageWindowsLock());
+    std::vector<PageWindow>& pages = PageWindows();
+    // A window gone leaves its entry behind: it is forgotten here.
+    std::erase_if(pages, [](const PageWindow& p) { return !IsWindow(p.window); });
+    for (const PageWindow& p : pages)
+      if (p.window == window) return p.page;
+  }
+  return reinterpret_cast<Page*>(GetWindowLongPtrW(window, DWLP_USER));
+}
 
 INT_PTR Route(Page* page, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!page) return FALSE;
@@ -409,6 +437,24 @@ INT_PTR Route(Page* page, HWND window, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 }  // namespace
+
+void SetPageWindow(Page* page, HWND window) {
+  page->SetWindow(window);
+  {
+    std::lock_guard hold(PageWindowsLock());
+    std::erase_if(PageWindows(), [&](const PageWindow& p) { return p.window == window || p.page == page; });
+    PageWindows().push_back({window, page});
+  }
+  // A window that cannot keep the page in DWLP_USER still finds it above.
+  SetLastError(ERROR_SUCCESS);
+  if (!SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(page)) && GetLastError() != ERROR_SUCCESS)
+    PS_LOG(Warn, "Page", "The page is not kept in its window: error %u.", static_cast<unsigned>(GetLastError()));
+}
+
+void ForgetPageWindow(const Page* page) {
+  std::lock_guard hold(PageWindowsLock());
+  std::erase_if(PageWindows(), [page](const PageWindow& p) { return p.page == page; });
+}
 
 UINT CALLBACK FollowTabMaking(HWND, UINT message, PROPSHEETPAGEW* page) {
   auto* tab = page ? reinterpret_cast<DocumentTabPage*>(page->lParam) : nullptr;
@@ -434,7 +480,7 @@ INT_PTR CALLBACK TabPageDialogProc(HWND window, UINT message, WPARAM wParam, LPA
     if (!page) return FALSE;
     SetPageWindow(page, window);
   } else {
-    page = reinterpret_cast<Page*>(GetWindowLongPtrW(window, DWLP_USER));
+    page = PageOfWindow(window);
   }
   return Route(page, window, message, wParam, lParam);
 }
@@ -446,7 +492,7 @@ INT_PTR CALLBACK SubDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     if (!page) return FALSE;
     SetPageWindow(page, window);
   } else {
-    page = reinterpret_cast<Page*>(GetWindowLongPtrW(window, DWLP_USER));
+    page = PageOfWindow(window);
   }
   return Route(page, window, message, wParam, lParam);
 }

@@ -182,8 +182,8 @@ class SubDialog : public Page {
 };
 
 // The dialog procedures: a tab's page object comes with its PROPSHEETPAGE,
-// a sub-dialog's is DialogBoxParamW's parameter; either is kept in the
-// window's DWLP_USER.
+// a sub-dialog's is DialogBoxParamW's parameter; either is kept with its
+// window (SetPageWindow) until the window or the page goes.
 INT_PTR CALLBACK TabPageDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The callback of the tabs (PSP_USECALLBACK, the page object in lParam):
 // the making of a tab is followed, and a made tab of the sheet hears of it
@@ -193,6 +193,10 @@ UINT CALLBACK FollowTabMaking(HWND window, UINT message, PROPSHEETPAGEW* page);
 // resource module's words); `owner` may be null.
 void TellNotShown(HWND owner, DWORD error);
 INT_PTR CALLBACK SubDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Binds the page to its window: the page's window set, the page kept for
+// the window's messages and in its DWLP_USER.
 void SetPageWindow(Page* page, HWND window);
+// The page is gone: its window no longer finds it.
+void ForgetPageWindow(const Page* page);
 
 }  // namespace tamsui

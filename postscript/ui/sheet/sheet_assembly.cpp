@@ -60,6 +60,9 @@ bool AddPluginOptionSheet(SheetContext& context, OEMUIPSPARAM& uips, IPrintCoreU
   sheet->Flags = CPSUIF_ABOUT_CALLBACK | (context.permission ? CPSUIF_UPDATE_PERMISSION : 0);
   sheet->hInstCaller = context.resource_module;
   sheet->pCallerName = HostHeapString(heap, context.resource_module, res::kCallerName);
+  // A sheet without its caller's name is not set up: the cause stays the
+  // last error.
+  if (!sheet->pCallerName) return false;
   sheet->UserData = reinterpret_cast<ULONG_PTR>(&uips);
   sheet->pHelpFile = context.help_file;
   sheet->pfnCallBack = &TreeSheetCallback;

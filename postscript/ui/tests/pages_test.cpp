@@ -10,6 +10,7 @@
 #include "pages/controls.h"
 #include "pages/page.h"
 #include "sheet_steps.h"
+#include "vplat/fault.h"
 #include "vplat/launch_services.h"
 #include "vplat/machine.h"
 #include "vplat/message_box_services.h"
@@ -412,11 +413,34 @@ TEST_F(PageTest, HelpOnALabelShowsTheTopicOfItsControl) {
 }
 
 TEST_F(PageTest, APageTakesThirtyControlsAndNoMore) {
+  // The controls' windows: the options dialog's check box.
+  const HWND dialog = CreateDialogParamW(resources_, MAKEINTRESOURCEW(kOptionsTemplate), nullptr,
+                                         [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+  ASSERT_TRUE(dialog);
   TestPage page(&uips_, 0);
   for (int i = 0; i < Page::kMaxControls; ++i)
-    EXPECT_TRUE(page.AddControl(new CheckBoxControl({"Collate", kCollateBox, 0, 0}, nullptr, 0))) << i;
-  EXPECT_FALSE(page.AddControl(new CheckBoxControl({"Collate", kCollateBox, 0, 0}, nullptr, 0)));
+    EXPECT_TRUE(page.AddControl(new CheckBoxControl({"Collate", kCollateBox, 0, 0}, dialog, 0))) << i;
+  EXPECT_FALSE(page.AddControl(new CheckBoxControl({"Collate", kCollateBox, 0, 0}, dialog, 0)));
   EXPECT_EQ(Page::kMaxControls, page.ControlCount());
+  EXPECT_EQ(page.Unmade(), 0u);
+  DestroyWindow(dialog);
+}
+
+// A control whose window cannot be found on its dialog cannot show or take
+// its keyword: the page knows it could not be made, with the lookup's error,
+// which it gives itself up with as it opens.
+TEST_F(PageTest, AControlWhoseWindowCannotBeFoundLeavesThePageUnmade) {
+  const HWND dialog = CreateDialogParamW(resources_, MAKEINTRESOURCEW(kOptionsTemplate), nullptr,
+                                         [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+  ASSERT_TRUE(dialog);
+  TestPage page(&uips_, 0);
+  {
+    vplat::ScopedFailure lookup("GetDlgItem");
+    EXPECT_FALSE(page.AddControl(new CheckBoxControl({"Collate", kCollateBox, 0, 0}, dialog, 0)));
+  }
+  EXPECT_EQ(page.ControlCount(), 0);
+  EXPECT_EQ(page.Unmade(), static_cast<DWORD>(ERROR_CONTROL_ID_NOT_FOUND));
+  DestroyWindow(dialog);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "controls/control_event.h"
@@ -15,6 +17,7 @@
 #include "controls/setting_change.h"
 #include "pclcommon/settings/settings_records.h"
 #include "resource_host.h"
+#include "vplat/fault.h"
 
 namespace vorlui {
 namespace {
@@ -190,6 +193,133 @@ TEST_F(PageDataTest, CancelAfterApplyRestoresTheAppliedSettingsWithoutApplyTheSt
   RestorePageSettings(data_, true);  // forced: the start
   EXPECT_EQ(data_->current.settings[100], 1);
   EXPECT_EQ(data_->current.priv[10], 0);
+}
+
+// The engine finds a control of its page once and keeps it: a later lookup
+// that would fail is not made. A control the page's rows name that cannot
+// be found is a failed call the event keeps (the page is given up); a
+// common button, which not every template has, is simply absent; a
+// message's own control is taken from the message.
+TEST_F(PageDataTest, APageFindsEachControlOnceAndAControlNotFoundIsAFailure) {
+  data_ = CreatePageData(nullptr, &sheet_, source_, nullptr);
+  ASSERT_NE(data_, nullptr);
+  const HWND page = CreateWindowExW(0, u"Static", u"page", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  const HWND box = CreateWindowExW(0, u"Button", u"box", WS_CHILD | BS_AUTOCHECKBOX, 0, 0, 50, 10, page,
+                                   reinterpret_cast<HMENU>(1200), nullptr, nullptr);
+  const HWND other = CreateWindowExW(0, u"Button", u"other", WS_CHILD | BS_AUTOCHECKBOX, 0, 20, 50, 10, page,
+                                     reinterpret_cast<HMENU>(1201), nullptr, nullptr);
+  ASSERT_TRUE(page && box && other);
+  // A window that is no dialog has no DWLP_USER: the engine finds its data all the same.
+  (void)BindPageData(page, data_);
+  ASSERT_EQ(GetPageData(page), data_);
+  const auto item = [](std::int32_t id) {
+    return ControlItem{id, 0, nullptr, kTypeCheckBox, nullptr, nullptr, kNone, kNone, nullptr};
+  };
+  ControlEvent event{};
+  InitControlEvent(&event, page, nullptr, 0, WM_NOTIFY, kSheetPage);
+  const ControlItem found = item(1200), missing = item(1299), defaults = item(1090), none = item(kNone);
+  EXPECT_EQ(EventItemControl(&event, &found), box);
+  {
+    vplat::ScopedFailure lookups("GetDlgItem");
+    EXPECT_EQ(EventItemControl(&event, &found), box);
+    EXPECT_EQ(event.failure, 0u);
+    // Its own window comes with a click; no lookup is made for it.
+    ControlEvent click{};
+    InitControlEvent(&click, page, nullptr, 0, WM_COMMAND, kSheetPage);
+    click.source = MessageControl(WM_COMMAND, reinterpret_cast<LPARAM>(other));
+    const ControlItem clicked = item(1201);
+    EXPECT_EQ(EventItemControl(&click, &clicked), other);
+    EXPECT_EQ(click.failure, 0u);
+  }
+  EXPECT_EQ(EventItemControl(&event, &defaults), nullptr);
+  EXPECT_EQ(EventItemControl(&event, &none), nullptr);
+  EXPECT_EQ(event.failure, 0u);
+  EXPECT_EQ(EventItemControl(&event, &missing), nullptr);
+  EXPECT_EQ(event.failure, static_cast<DWORD>(ERROR_CONTROL_ID_NOT_FOUND));
+  DestroyWindow(page);
+}
+
+// A control a page's row names that cannot be found while a message of
+// the page is handled gives the page up: the user is told why, with the
+// lookup's error, once, and the dialog closes as its Cancel closes it.
+class PageGiveUpTest : public vorlui_test::ResourceHostTest {
+ protected:
+  void SetUp() override {
+    ResourceHostTest::SetUp();
+    ASSERT_TRUE(InitSettingsBuffers(source_));
+  }
+  void TearDown() override {
+    FreePageData(&data_);
+    FreeSettingsBuffers(source_);
+    ResourceHostTest::TearDown();
+  }
+  SheetState sheet_;
+  SettingsBuffers source_;
+  PageData* data_ = nullptr;
+};
+
+// The clicked box's hook looks up the box beside it, as a row that shows
+// one control by another does.
+INT_PTR LooksUpItsNeighbour(ControlEvent* event, UINT, WPARAM, LPARAM, const ControlItem*, const void*) {
+  (void)EventPageControl(event, 1201);
+  return 0;
+}
+
+TEST_F(PageGiveUpTest, AControlNotFoundGivesThePageUpAndTellsTheUserOnce) {
+  struct Case {
+    const char* name;
+    bool neighbour_made;  // the box beside is on the page
+    DWORD lookup_fails;   // the lookup fails with this error (0: it does not)
+    DWORD told;           // the error the user is told
+  } cases[] = {
+      {"the lookup fails", true, ERROR_NOT_ENOUGH_MEMORY, ERROR_NOT_ENOUGH_MEMORY},
+      {"the control is not on the page", false, 0, ERROR_CONTROL_ID_NOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vplat::clear_message_boxes();
+    FreePageData(&data_);
+    data_ = CreatePageData(nullptr, &sheet_, source_, nullptr);
+    ASSERT_NE(data_, nullptr);
+    const HWND page = CreateWindowExW(0, u"Static", u"page", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr,
+                                      nullptr);
+    const HWND box = CreateWindowExW(0, u"Button", u"box", WS_CHILD | BS_AUTOCHECKBOX, 0, 0, 50, 10, page,
+                                     reinterpret_cast<HMENU>(1200), nullptr, nullptr);
+    ASSERT_TRUE(page && box);
+    if (c.neighbour_made)
+      ASSERT_TRUE(CreateWindowExW(0, u"Button", u"beside", WS_CHILD | BS_AUTOCHECKBOX, 0, 20, 50, 10, page,
+                                  reinterpret_cast<HMENU>(1201), nullptr, nullptr));
+    (void)BindPageData(page, data_);
+    const ControlItem items[] = {
+        {1200, 0, nullptr, kTypeCheckBox, LooksUpItsNeighbour, nullptr, kNone, kNone, nullptr},
+        {1201, 0, nullptr, kTypeCheckBox, nullptr, nullptr, kNone, kNone, nullptr},
+    };
+    const auto click = [&] {
+      ControlEvent event{};
+      InitControlEvent(&event, page, nullptr, 0, WM_COMMAND, kModalDialog);
+      event.source = MessageControl(WM_COMMAND, reinterpret_cast<LPARAM>(box));
+      RouteContext route{&event, items, 2, kModalDialog};
+      (void)OnPageControlMessage(page, WM_COMMAND, MAKEWPARAM(1200, BN_CLICKED), reinterpret_cast<LPARAM>(box), 0,
+                                 &route);
+    };
+    {
+      std::optional<vplat::ScopedFailure> lookups;
+      if (c.lookup_fails) lookups.emplace("GetDlgItem", c.lookup_fails);
+      click();
+      // A second message of the page given up tells nothing more.
+      click();
+    }
+    EXPECT_EQ(data_->given_up, c.told);
+    const auto boxes = vplat::message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::u16string cause = u"(error " + vplat::from_utf8(std::to_string(c.told)) + u")";
+    EXPECT_NE(boxes[0].text.find(cause), std::u16string::npos) << vplat::to_utf8(boxes[0].text);
+    // The dialog is told to close as its Cancel closes it.
+    MSG posted{};
+    ASSERT_TRUE(PeekMessageW(&posted, page, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+    EXPECT_EQ(LOWORD(posted.wParam), IDCANCEL);
+    DestroyWindow(page);
+  }
 }
 
 TEST_F(PageDataTest, APageDataNeedsASheetAndValidSettings) {
