@@ -118,6 +118,7 @@ pid_t SampleJob::Start(const FaultOptions& fault, const fs::path& messages) cons
     const auto overlays = OverlaySettings();
     args.insert(args.end(), overlays.begin(), overlays.end());
   }
+  for (const std::string& s : fault.settings) args.insert(args.end(), {"--set", s});
   args.push_back(VORL_SAMPLE_DOCUMENT);
   return StartProcess(args, fault.fail, messages);
 }

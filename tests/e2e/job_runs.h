@@ -50,6 +50,7 @@ struct FaultOptions {
   std::string kill_call;     // the process kills itself as this stand-in call ("*": any) starts ...
   unsigned long kill_skip = 0;  // ... after this many calls of it went through
   bool keep_spool = true;    // the printed job stays in the spool (--keep-spool)
+  std::vector<std::string> settings;  // "name=value" job settings, each given with --set
 };
 
 // The main job: the sample document through a package (by default the PCL

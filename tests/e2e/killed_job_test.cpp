@@ -18,8 +18,12 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <iostream>
 #include <numeric>
 #include <string_view>
@@ -69,6 +73,80 @@ TEST(KilledJob, TheNextJobFindsNothingOfItLeft) {
   ASSERT_EQ(jobs.size(), 2u);
   for (const auto& j : jobs) EXPECT_TRUE(j.finished) << j.id;
   EXPECT_EQ(SpoolFiles(job.machine()).size(), 2u);
+  fs::remove_all(dir);
+}
+
+// The driver's settings files a machine holds: files named as the driver
+// names them ("KVF"), and files holding a settings snapshot (UTF-16
+// "NDEV001" first) whatever their names, anywhere in the machine.
+std::vector<std::string> SettingsFiles(const fs::path& machine) {
+  static constexpr char kSnapshotStart[] = {'N', 0, 'D', 0, 'E', 0, 'V', 0, '0', 0, '0', 0, '1', 0, 0, 0};
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(machine, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file()) continue;
+    std::string name = it->path().filename().string();
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::array<char, sizeof kSnapshotStart> head{};
+    std::ifstream in(it->path(), std::ios::binary);
+    in.read(head.data(), head.size());
+    const bool snapshot = in.gcount() == sizeof kSnapshotStart && std::memcmp(head.data(), kSnapshotStart, head.size()) == 0;
+    if (name.rfind("KVF", 0) == 0 || snapshot) out.push_back(it->path().lexically_relative(machine).string());
+  }
+  return out;
+}
+
+// A box job's name and code go into a settings file of the driver, made for
+// the job in the machine's temporary folder (the code scrambled, but
+// reversibly). A runner killed while it holds one leaves it; the next job on
+// the machine removes it, but not a file that another program made under
+// its name since.
+TEST(KilledBoxJob, TheNextJobRemovesTheSettingsFileItLeft) {
+  const fs::path dir = FreshDirectory("killed_box_job");
+  std::ofstream(dir / "code") << "12345678901234567890\n";
+  const std::vector<std::string> box = {"job_mode=3", "box_number=5", "job_name=Boxjob",
+                                        "box_code=@" + (dir / "code").string()};
+  const std::string others = "a file another program made";
+  const struct {
+    const char* why;
+    int page;          // killed as this page starts ...
+    const char* call;  // ... or as this stand-in call starts
+    bool name_taken;   // the file left is replaced by another program's before the next job
+  } kills[] = {
+      {"as its first page starts", 1, "", false},
+      {"as its spooled job is to be sent", 0, "spool_file_of_job", true},
+  };
+  for (const auto& k : kills) {
+    SCOPED_TRACE(std::string("killed ") + k.why);
+    const fs::path run = dir / "run";
+    fs::remove_all(run);
+    fs::create_directories(run);
+    const SampleJob job(run / "machine", run / "job.prn");
+    FaultOptions kill{.keep_spool = false};
+    kill.settings = box;
+    kill.kill_at_page = k.page;
+    kill.kill_call = k.call;
+    const JobExit killed = job.Run(kill);
+    ASSERT_EQ(killed.signal, SIGKILL) << killed.Describe();
+    const std::vector<std::string> left = SettingsFiles(job.machine());
+    ASSERT_FALSE(left.empty()) << "the killed job made no settings file";
+    std::vector<std::string> kept;
+    if (k.name_taken) {
+      const auto in_drive = std::find_if(left.begin(), left.end(), [](const std::string& f) { return f.rfind("drive_c", 0) == 0; });
+      ASSERT_NE(in_drive, left.end());
+      fs::remove(job.machine() / *in_drive);
+      std::ofstream(job.machine() / *in_drive) << others;
+      kept.push_back(*in_drive);
+    }
+    const JobExit next = job.Run(FaultOptions{.keep_spool = false});
+    ASSERT_TRUE(next.exited && next.code == 0) << "the next job: " << next.Describe();
+    EXPECT_EQ(SettingsFiles(job.machine()), kept);
+    for (const std::string& f : kept) {
+      const auto bytes = ReadBytes(job.machine() / f);
+      EXPECT_EQ(std::string(bytes.begin(), bytes.end()), others) << f;
+    }
+    EXPECT_TRUE(SpoolJobs(job.machine()).empty());
+  }
   fs::remove_all(dir);
 }
 

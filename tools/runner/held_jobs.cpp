@@ -6,10 +6,12 @@
 #include <array>
 #include <cstring>
 
+#include "job_claim.h"
 #include "printer_model.h"
 #include "secrets.h"
 #include "pclcommon/base/text_services.h"
 #include "pclcommon/devmode/printer_data_upgrade.h"
+#include "pclcommon/fax/fax_temp_files.h"
 #include "pclcommon/jobheader/held_jobs.h"
 #include "pclcommon/jobheader/job_extension.h"
 #include "pclcommon/model/model_query.h"
@@ -125,7 +127,7 @@ std::map<std::string, SettingValue> take_held_job_entries(const Package& p,
 std::optional<std::string> held_job_refusal(const Package& p, const std::map<std::string, SettingValue>& given,
                                             const std::map<std::string, SettingValue>& entries,
                                             std::vector<std::uint8_t>& dm, bool& machine_failed,
-                                            std::u16string* made_file) {
+                                            ClaimedTempFile* settings_file) {
   machine_failed = false;
   const PrinterModel opened(p.printer, p.ui);
   if (opened.error()) {
@@ -226,11 +228,20 @@ std::optional<std::string> held_job_refusal(const Package& p, const std::map<std
     WipeSecret(info.data(), info.size());
     if (!kept) return failed("cannot keep the held job's user and PIN for the printer " + p.printer);
   }
-  // A job name and a long box code go into a settings file of the job's own.
+  // A job name and a long box code go into a settings file of the job's own,
+  // made where the driver makes them, under a claim that outlives a kill.
   if (in_extension) {
-    if (!MakeSnapshotFile(view)) return failed("cannot make the job's settings file");
-    const std::u16string path(view.Text(DDMID::SnapshotFilePath).value_or(u""));
-    if (made_file) *made_file = path;
+    ClaimedTempFile own;
+    ClaimedTempFile& file = settings_file ? *settings_file : own;
+    std::string why;
+    const std::u16string path = file.make(kDocumentTempFilePrefix, why);
+    if (path.empty()) {
+      machine_failed = true;
+      return "cannot make the job's settings file: " + why;
+    }
+    // A name the setting cannot hold whole would name another file.
+    if (!IsDriverSnapshotFile(path.c_str()) || view.SetText(DDMID::SnapshotFilePath, path) != SettingStatus::Ok)
+      return failed("cannot name the job's settings file");
     if (!SaveSettingsSnapshot(printer, path.c_str(), 0, nullptr, 0, block.data() + vorl::kDriverDevmodeSize, nullptr,
                               0))
       return failed("cannot write the job's settings file");

@@ -15,6 +15,8 @@
 
 namespace runner {
 
+class ClaimedTempFile;
+
 // Takes out of `settings` the package's keys whose settings are texts of
 // the job modes' dialogs (the data-access DLL would refuse most of them: they
 // are kept outside the DEVMODE), and answers them.
@@ -24,8 +26,9 @@ std::map<std::string, SettingValue> take_held_job_entries(const Package& p,
 // The job's DEVMODE `dm` (the driver's, complete) with the dialogs' entries
 // `entries` put where the dialogs put them: a box's number and a short box
 // code in the DEVMODE, a job name and a long box code in a new settings file
-// of the driver that the DEVMODE names (`made_file` gets its path, for the
-// caller to delete once the job printed), a user and a PIN in the user's
+// of the driver that the DEVMODE names (made as `settings_file`, which the
+// caller keeps until the job printed; without one the file goes at once), a
+// user and a PIN in the user's
 // store of the printer, which the driver reads when the document starts.
 // Each is checked first by its box's rules (a secret, the PIN and the box
 // code, comes from standard input or a file); then a held job mode must have
@@ -36,6 +39,6 @@ std::map<std::string, SettingValue> take_held_job_entries(const Package& p,
 std::optional<std::string> held_job_refusal(const Package& p, const std::map<std::string, SettingValue>& given,
                                             const std::map<std::string, SettingValue>& entries,
                                             std::vector<std::uint8_t>& dm, bool& machine_failed,
-                                            std::u16string* made_file);
+                                            ClaimedTempFile* settings_file);
 
 }  // namespace runner

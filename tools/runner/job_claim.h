@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "vplat/types.h"
 
@@ -44,5 +45,36 @@ class JobClaim {
 // went without sending them, with their claims, and the claims of jobs that
 // are gone. False with why when a job cannot be removed.
 bool remove_unsent_jobs(std::string& error);
+
+// A file of the machine's temporary directory that the runner makes for its
+// job (the driver's settings file of a held job, which holds its name and
+// box code) and that goes when the runner returns. Its claim, a hard link to
+// it in the machine that this process locks, is made before the file's name
+// and goes after it: a runner killed at any moment leaves at most a claim
+// that nobody holds, and the next runner removes it with the file it links.
+// A file of that name that is another file (made since by someone else) is
+// never removed.
+class ClaimedTempFile {
+ public:
+  ClaimedTempFile() = default;
+  // Removes the file and its claim.
+  ~ClaimedTempFile();
+  ClaimedTempFile(const ClaimedTempFile&) = delete;
+  ClaimedTempFile& operator=(const ClaimedTempFile&) = delete;
+
+  // Makes a new empty file "<prefix><hex>.TMP" (the prefix's first three
+  // characters, one to four hexadecimal digits) in the machine's temporary
+  // directory, never one that was there before; its Windows path, or empty
+  // with why in `error`. Once per object.
+  std::u16string make(std::u16string_view prefix, std::string& error);
+
+ private:
+  int fd_ = -1;
+  std::filesystem::path claim_, file_;
+};
+
+// Removes the temporary files of runners that were killed before they
+// returned, with their claims. False with why when one cannot be removed.
+bool remove_left_temp_files(std::string& error);
 
 }  // namespace runner

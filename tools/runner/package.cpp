@@ -699,7 +699,8 @@ bool set_driver_settings(const Package& p, const std::map<std::string, SettingVa
 std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
                                                      const std::map<std::string, SettingValue>& given,
                                                      std::string& error, bool* machine_failed,
-                                                     const std::vector<std::uint8_t>* start, std::u16string* made_file) {
+                                                     const std::vector<std::uint8_t>* start,
+                                                     ClaimedTempFile* settings_file) {
   bool ignored = false;
   bool& failed_call = machine_failed ? *machine_failed : ignored;
   failed_call = false;
@@ -808,7 +809,7 @@ std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
                                                              : std::map<std::string, SettingValue>{};
   const auto with_held_jobs = [&]() -> std::optional<std::vector<std::uint8_t>> {
     if (!held_jobs) return dm;
-    if (auto refusal = held_job_refusal(p, given, held, dm, failed_call, made_file)) {
+    if (auto refusal = held_job_refusal(p, given, held, dm, failed_call, settings_file)) {
       error = *refusal;
       return std::nullopt;
     }

@@ -15,6 +15,8 @@
 
 namespace runner {
 
+class ClaimedTempFile;
+
 struct PackageFile {
   std::filesystem::path from;  // a built file to copy, or
   std::string text;            // the contents to write
@@ -56,14 +58,14 @@ bool install_package(const Package& p, std::string& error);
 // data-access DLL, each checked against the model's values for it; for a
 // PCL driver the entries of its job modes' dialogs where the dialogs put
 // them, and a held job refused when it lacks what holding it needs
-// (held_jobs.h; `made_file` gets the path of a settings file made for the
-// job, to be deleted once it printed). Without a DEVMODE, *machine_failed
+// (held_jobs.h; a settings file made for the job is `settings_file`, to be
+// kept until the job printed). Without a DEVMODE, *machine_failed
 // tells a failed call of the machine from a refused setting.
 std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
                                                      const std::map<std::string, SettingValue>& settings,
                                                      std::string& error, bool* machine_failed = nullptr,
                                                      const std::vector<std::uint8_t>* start = nullptr,
-                                                     std::u16string* made_file = nullptr);
+                                                     ClaimedTempFile* settings_file = nullptr);
 
 // Sets the package's driver settings in `devmode` (a DEVMODE of its driver)
 // through its data-access DLL, as given: what an application that writes the

@@ -262,8 +262,9 @@ int run(const Options& o, std::ostream& report, std::ostream& err) {
     say(with_damage(*package, error));
     return 1;
   }
-  // Jobs that runners killed before they sent them leave the queue.
-  if (!remove_unsent_jobs(error)) {
+  // Jobs that runners killed before they sent them leave the queue, and the
+  // files they made for their jobs go.
+  if (!remove_unsent_jobs(error) || !remove_left_temp_files(error)) {
     say(error);
     return 1;
   }
@@ -275,16 +276,11 @@ int run(const Options& o, std::ostream& report, std::ostream& err) {
     }
   }
   bool machine_failed = false;
-  std::u16string settings_file;
+  // A settings file made for the job is read when its document starts, and
+  // goes when the runner returns.
+  ClaimedTempFile settings_file;
   auto devmode = job_devmode(*package, doc->settings, error, &machine_failed,
                              given_devmode ? &*given_devmode : nullptr, &settings_file);
-  // A settings file made for the job is read when its document starts.
-  const struct FileRemover {
-    const std::u16string& path;
-    ~FileRemover() {
-      if (!path.empty()) DeleteFileW(path.c_str());
-    }
-  } remove_settings_file{settings_file};
   if (!devmode) {
     say(machine_failed ? with_damage(*package, error) : error);
     return machine_failed ? 1 : 2;
