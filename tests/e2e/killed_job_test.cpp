@@ -1,6 +1,7 @@
 // A job killed half-way (kill -9: nothing of it cleans up) leaves an
 // unfinished spool job and its page store behind; the next job on the
-// machine finds them gone and prints as usual.
+// machine finds them gone and prints as usual. A box job killed while it
+// holds the settings file made for it leaves that file to the next job.
 //
 // Kills spread over a first job on a fresh machine, for both drivers: over
 // the install with its printer's set-up, over the pages, and as the spooled
@@ -90,7 +91,8 @@ std::vector<std::string> SettingsFiles(const fs::path& machine) {
     std::array<char, sizeof kSnapshotStart> head{};
     std::ifstream in(it->path(), std::ios::binary);
     in.read(head.data(), head.size());
-    const bool snapshot = in.gcount() == sizeof kSnapshotStart && std::memcmp(head.data(), kSnapshotStart, head.size()) == 0;
+    const bool snapshot =
+        in.gcount() == sizeof kSnapshotStart && std::memcmp(head.data(), kSnapshotStart, head.size()) == 0;
     if (name.rfind("KVF", 0) == 0 || snapshot) out.push_back(it->path().lexically_relative(machine).string());
   }
   return out;
@@ -132,7 +134,8 @@ TEST(KilledBoxJob, TheNextJobRemovesTheSettingsFileItLeft) {
     ASSERT_FALSE(left.empty()) << "the killed job made no settings file";
     std::vector<std::string> kept;
     if (k.name_taken) {
-      const auto in_drive = std::find_if(left.begin(), left.end(), [](const std::string& f) { return f.rfind("drive_c", 0) == 0; });
+      const auto in_drive =
+          std::find_if(left.begin(), left.end(), [](const std::string& f) { return f.rfind("drive_c", 0) == 0; });
       ASSERT_NE(in_drive, left.end());
       fs::remove(job.machine() / *in_drive);
       std::ofstream(job.machine() / *in_drive) << others;

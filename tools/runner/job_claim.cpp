@@ -146,7 +146,6 @@ bool remove_unsent_jobs(std::string& error) {
   return !ec;
 }
 
-
 ClaimedTempFile::~ClaimedTempFile() {
   if (fd_ < 0) return;
   // The file first: a kill in between leaves a claim that links nothing.
