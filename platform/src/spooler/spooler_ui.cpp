@@ -226,6 +226,8 @@ LONG folder_document_sheet(HWND owner, std::u16string_view name, bool defaults) 
   // sheet's answer is the failure.
   DWORD not_saved = ERROR_SUCCESS;
   sheet.kept = [&] {
+    // A sheet shown without the permission to change it has nothing to save.
+    if (header.fMode & DM_NOPERMISSION) return;
     PRINTER_INFO_9W keep{header.pdmOut};
     if (!SetPrinterW(printer, defaults ? 8 : 9, reinterpret_cast<LPBYTE>(&keep), 0))
       not_saved = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_GEN_FAILURE;

@@ -79,19 +79,6 @@ class DocumentTabsTest : public SheetTest {
     ASSERT_TRUE(InitializePrinter());
   }
 
-  // The printer's installable options as the host keeps them: records of a
-  // feature, an option and a line feed, ended by a NUL.
-  void InstallOptions(std::string records) {
-    DWORD size = static_cast<DWORD>(records.size());
-    HANDLE printer = OpenPrinter();
-    ASSERT_EQ(SetPrinterDataW(printer, w(u"FeatureKeyword"), REG_BINARY, reinterpret_cast<LPBYTE>(records.data()),
-                              size),
-              static_cast<DWORD>(ERROR_SUCCESS));
-    ASSERT_EQ(SetPrinterDataW(printer, w(u"FeatureKeywordSize"), REG_DWORD, reinterpret_cast<LPBYTE>(&size),
-                              sizeof size),
-              static_cast<DWORD>(ERROR_SUCCESS));
-  }
-
   // The sample model's capabilities, with or without the start time.
   void SetStartTimeTaken(bool taken) {
     constexpr DWORD kSampleCapabilities = 0x33A70;

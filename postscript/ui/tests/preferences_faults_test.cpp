@@ -68,15 +68,7 @@ class PreferencesFaultsTest : public SheetTest {
     InstallRenderingPlugIn();
     ASSERT_TRUE(InitializePrinter());
     using namespace std::string_literals;
-    std::string records = "Option2\0True\0\n\0"s;
-    DWORD size = static_cast<DWORD>(records.size());
-    HANDLE printer = OpenPrinter();
-    ASSERT_EQ(
-        SetPrinterDataW(printer, w(u"FeatureKeyword"), REG_BINARY, reinterpret_cast<LPBYTE>(records.data()), size),
-        static_cast<DWORD>(ERROR_SUCCESS));
-    ASSERT_EQ(
-        SetPrinterDataW(printer, w(u"FeatureKeywordSize"), REG_DWORD, reinterpret_cast<LPBYTE>(&size), sizeof size),
-        static_cast<DWORD>(ERROR_SUCCESS));
+    InstallOptions("Option2\0True\0\n\0"s);
   }
 
   // The user's kept preferences go back to a normal job.
@@ -99,6 +91,9 @@ class PreferencesFaultsTest : public SheetTest {
     FlowRun run;
     int typed = 0;
     const ui::ModalScript in_dialog = [&](HWND d) {
+      // A message the dialog shows, pictured as the sheet's are.
+      if (ui::dialog_template_id(d) == 0 && !picture.empty() && !std::filesystem::exists(Pictured(picture)))
+        EXPECT_TRUE(ui::save_png(d, Pictured(picture)));
       if (ui::dialog_template_id(d) != kSecurePrintDialog) return false;
       // Typed once; a dialog that stays open after OK hears OK once more.
       if (typed++ == 0) {
@@ -212,21 +207,25 @@ TEST_F(PreferencesFaultsTest, AFailedCallIsToldOrWhatTheUserTypedIsKeptAndThePin
   EXPECT_GT(told_runs, 0u);
 }
 
-// The reads and writes the issue of a PIN in clear named: the printer's
-// capability read at OK, the user's id or PIN written, the DEVMODE saved.
-// Each is told in its own words and not answered as kept: the sheet stays
-// open after its OK, or the printers folder answers the failure.
+// The printer's capability read at OK, the user's id or PIN written, the
+// DEVMODE saved: each failure is told in its own words and not answered as
+// kept (the sheet stays open after its OK, or the printers folder answers
+// the failure). A text whose check at the dialog's OK cannot be made is
+// told so, and the next OK keeps it whole.
 TEST_F(PreferencesFaultsTest, AWriteOrReadAtOkThatFailsIsToldInItsWordsAndNotAnsweredAsKept) {
   // Counted over what the first run keeps, as every later run starts.
   ASSERT_EQ(Flow("", 0).answer, CPSUI_OK);
   const FlowRun clean = Flow("", 0);
   ASSERT_EQ(clean.answer, CPSUI_OK);
   const unsigned long reads = clean.calls[0];
+  const unsigned long conversions = clean.calls[4];
   ASSERT_GT(reads, 0u);
+  ASSERT_GT(conversions, 4u);
   const struct {
     std::string call;
     unsigned long skip;
     std::u16string said;
+    bool kept = false;  // the dialog's second OK keeps what was typed
   } rows[] = {
       // The last read of the flow: whether the printer takes its PIN
       // scrambled.
@@ -237,19 +236,25 @@ TEST_F(PreferencesFaultsTest, AWriteOrReadAtOkThatFailsIsToldInItsWordsAndNotAns
        u"Ces réglages ne peuvent pas être conservés : vous n'avez pas le droit de les modifier (erreur 5). Cliquez sur "
        u"Annuler pour fermer la fenêtre sans eux."},
       {"SetPrinterW", 0, u"Printer settings could not be saved (error 5)."},
+      // The user id's check at the dialog's OK (the last four conversions
+      // are the two fields' checks there): not the rule's words, and the
+      // dialog stays open for OK to check again.
+      {"WideCharToMultiByte", conversions - 4,
+       u"Ce texte ne peut pas être vérifié (erreur 87). Cliquez sur OK pour réessayer.", true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.call);
     const std::string picture = "preferences_" + row.call + ".png";
     std::filesystem::remove(Pictured(picture));
     const FlowRun run = Flow(row.call, row.skip, picture);
-    EXPECT_NE(run.answer, CPSUI_OK);
+    EXPECT_EQ(run.answer == CPSUI_OK, row.kept);
     EXPECT_EQ(run.told, std::vector<std::u16string>{row.said});
     EXPECT_TRUE(std::filesystem::exists(Pictured(picture)));
     // The sheet's own refusals keep it open; the printers folder's comes
     // once the sheet is gone.
-    EXPECT_EQ(run.open_after_ok, row.call != "SetPrinterW");
+    EXPECT_EQ(run.open_after_ok, !row.kept && row.call != "SetPrinterW");
     EXPECT_EQ(run.header.find("HOLDKEY=\"1234\""), std::string::npos) << run.header;
+    if (row.kept) EXPECT_EQ(run.header, clean.header);
   }
 }
 

@@ -95,15 +95,7 @@ class SheetDefaultsTest : public SheetTest {
     InstallRenderingPlugIn();
     ASSERT_TRUE(InitializePrinter());
     using namespace std::string_literals;
-    std::string records = "Option2\0True\0\n\0"s;
-    DWORD size = static_cast<DWORD>(records.size());
-    HANDLE printer = OpenPrinter();
-    ASSERT_EQ(
-        SetPrinterDataW(printer, w(u"FeatureKeyword"), REG_BINARY, reinterpret_cast<LPBYTE>(records.data()), size),
-        static_cast<DWORD>(ERROR_SUCCESS));
-    ASSERT_EQ(
-        SetPrinterDataW(printer, w(u"FeatureKeywordSize"), REG_DWORD, reinterpret_cast<LPBYTE>(&size), sizeof size),
-        static_cast<DWORD>(ERROR_SUCCESS));
+    InstallOptions("Option2\0True\0\n\0"s);
   }
 
   // An application's sheet over `in` (the driver's defaults when empty);
