@@ -21,6 +21,8 @@ namespace {
 constexpr UINT kPreferencesTitle = 15380;
 constexpr UINT kDefaultsTitle = 15381;
 constexpr UINT kDocumentTitle = 15382;
+// The printers folder's words for settings it could not save.
+constexpr UINT kNotSavedText = 15383;
 
 // A module loaded for one call.
 class Loaded {
@@ -166,14 +168,20 @@ LONG run_sheet(HWND owner, SpoolerSheet& sheet, DWORD* result = nullptr) {
   return shown;
 }
 
-// "<printer> <text>" with a text of the printers folder's (printui.dll);
-// empty when printui has no such text.
-std::u16string folder_title(std::u16string_view printer, UINT text_id) {
+// A text of the printers folder's (printui.dll); empty when printui has no
+// such text.
+std::u16string folder_text(UINT text_id) {
   Loaded printui(LoadLibraryW((std::u16string(kSystemDirectory) + u"\\printui.dll").c_str()));
   const char16_t* text = nullptr;
   const int n = printui.get() ? LoadStringW(printui.get(), text_id, reinterpret_cast<LPWSTR>(&text), 0) : 0;
-  if (n <= 0) return {};
-  return std::u16string(printer) + u" " + std::u16string(text, static_cast<std::size_t>(n));
+  return n > 0 ? std::u16string(text, static_cast<std::size_t>(n)) : std::u16string();
+}
+
+// "<printer> <text>" with a text of the printers folder's; empty when
+// printui has no such text.
+std::u16string folder_title(std::u16string_view printer, UINT text_id) {
+  const std::u16string text = folder_text(text_id);
+  return text.empty() ? text : std::u16string(printer) + u" " + text;
 }
 
 // ---------------------------------------------------------------- the printers folder's document sheets
@@ -214,12 +222,26 @@ LONG folder_document_sheet(HWND owner, std::u16string_view name, bool defaults) 
   sheet.driver_param = reinterpret_cast<LPARAM>(&header);
   sheet.title_flags = PSUIHDRF_EXACT_PTITLE;
   // The DEVMODE the driver answers with OK becomes the user's (level 9) or
-  // the printer's (level 8).
+  // the printer's (level 8). One that cannot be saved is told, and the
+  // sheet's answer is the failure.
+  DWORD not_saved = ERROR_SUCCESS;
   sheet.kept = [&] {
+    // A sheet shown without the permission to change it has nothing to save.
+    if (header.fMode & DM_NOPERMISSION) return;
     PRINTER_INFO_9W keep{header.pdmOut};
-    SetPrinterW(printer, defaults ? 8 : 9, reinterpret_cast<LPBYTE>(&keep), 0);
+    if (!SetPrinterW(printer, defaults ? 8 : 9, reinterpret_cast<LPBYTE>(&keep), 0))
+      not_saved = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_GEN_FAILURE;
   };
-  return run_sheet(owner, sheet);
+  const LONG shown = run_sheet(owner, sheet);
+  if (not_saved == ERROR_SUCCESS) return shown;
+  std::u16string text = folder_text(kNotSavedText);
+  if (const auto at = text.find(u"%1"); at != std::u16string::npos) {
+    const std::string number = std::to_string(not_saved);
+    text.replace(at, 2, std::u16string(number.begin(), number.end()));
+  }
+  if (!text.empty()) MessageBoxW(owner, text.c_str(), sheet.title.c_str(), MB_OK | MB_ICONERROR);
+  SetLastError(not_saved);
+  return ERR_CPSUI_GETLASTERROR;
 }
 
 }  // namespace

@@ -177,19 +177,25 @@ namespace {
 
 // The host's "FeatureKeyword" data as read: within "FeatureKeywordSize"
 // and within the bytes the read gave. Empty when either cannot be read, or
-// the data is longer than the size the host declared.
-std::vector<char> ReadFeatureKeywords(HANDLE printer) {
+// the data is longer than the size the host declared; `read_error`, when
+// given, gets the error of a read that failed other than for a value that
+// is not there.
+std::vector<char> ReadFeatureKeywords(HANDLE printer, DWORD* read_error = nullptr) {
+  auto failed = [read_error](DWORD status) {
+    if (read_error && status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) *read_error = status;
+    return std::vector<char>();
+  };
   DWORD declared = 0;
   DWORD type = 0;
   DWORD needed = 0;
-  if (GetPrinterDataW(printer, const_cast<LPWSTR>(u"FeatureKeywordSize"), &type, reinterpret_cast<LPBYTE>(&declared),
-                      sizeof declared, &needed) != ERROR_SUCCESS ||
-      declared == 0 || declared > kMaxFeatureKeywordData)
-    return {};
+  DWORD status = GetPrinterDataW(printer, const_cast<LPWSTR>(u"FeatureKeywordSize"), &type,
+                                 reinterpret_cast<LPBYTE>(&declared), sizeof declared, &needed);
+  if (status != ERROR_SUCCESS) return failed(status);
+  if (declared == 0 || declared > kMaxFeatureKeywordData) return {};
   std::vector<char> data(declared);
-  if (GetPrinterDataW(printer, const_cast<LPWSTR>(u"FeatureKeyword"), &type, reinterpret_cast<LPBYTE>(data.data()),
-                      declared, &needed) != ERROR_SUCCESS)
-    return {};
+  status = GetPrinterDataW(printer, const_cast<LPWSTR>(u"FeatureKeyword"), &type, reinterpret_cast<LPBYTE>(data.data()),
+                           declared, &needed);
+  if (status != ERROR_SUCCESS) return failed(status);
   data.resize(std::min<std::size_t>(needed, declared));
   return data;
 }
@@ -248,7 +254,7 @@ bool GetPrinterType(HANDLE printer, WORD* type) {
   return true;
 }
 
-bool IsStorageInstalled(HANDLE printer, std::span<const std::uint8_t> private_part) {
+bool IsStorageInstalled(HANDLE printer, std::span<const std::uint8_t> private_part, DWORD* read_error) {
   WORD printer_type = 0;
   if (!private_part.empty()) {
     printer_type = GetDevmodePrinterType(private_part);
@@ -267,9 +273,12 @@ bool IsStorageInstalled(HANDLE printer, std::span<const std::uint8_t> private_pa
   (void)CallPrinterFunction(PrinterFunctionId::StorageKeyword, printer_type, nullptr, keyword);
   keyword[sizeof keyword - 1] = '\0';
   if (keyword[0] == '\0') return false;
-  char value[64] = {};
-  if (!GetFeatureKeywordValue(printer, keyword, value, sizeof value) || value[0] == '\0') return false;
-  return std::string_view(value) != "False";
+  const std::vector<char> data = ReadFeatureKeywords(printer, read_error);
+  std::string_view value;
+  if (!FindFeatureKeywordRecord(std::string_view(data.data(), data.size()), keyword, &value) || value.empty() ||
+      value.size() >= 64)
+    return false;
+  return value != "False";
 }
 
 KeywordPrefix::KeywordPrefix(HANDLE printer) {

@@ -311,6 +311,12 @@ std::vector<DependencyRule> MakeDependencyRules() {
     t.push_back({std::move(any), {}, Actions("KVEngineScreen=Auto")});
   }
   t.push_back(R("$GraphicsMode = Expert", "KVRGBCorrection = None", "KVRGBCorrection=Perceptual"));
+  // 85-88: the DEVMODE's colour and the printer's colour mode say one thing,
+  // as the host prints a colour DEVMODE in colour and a grey one in grey.
+  t.push_back(R("#Color = Mono", "KVColorMode != Black", "KVColorMode=Black"));
+  t.push_back(R("#Color = Color", "KVColorMode = Black", "KVColorMode=Color"));
+  t.push_back(R("KVColorMode = Black", "#Color != Mono", "#Color=Mono"));
+  t.push_back(R("KVColorMode != Black", "#Color = Mono", "#Color=Color"));
   return t;
 }
 

@@ -51,6 +51,13 @@ using pscommon::message::kBadStartTimeRefusal;
 // A page whose controls cannot all be made ("%d": the error); its window
 // closes without changing anything.
 inline constexpr UINT kPageNotShown = 23160;
+// Settings whose write (or a read they depend on) failed at OK ("%d": the
+// error); the window stays open, for OK to try again or Cancel. The second
+// for a write refused for want of rights, which only Cancel leaves.
+inline constexpr UINT kSettingsNotKept = 23161;
+inline constexpr UINT kSettingsNotKeptNoRights = 23162;
+// A text whose check could not be made ("%d": the error).
+inline constexpr UINT kTextNotChecked = 23163;
 
 // Dialog templates of the resource module.
 inline constexpr WORD kOutputTabTemplate = 10900;

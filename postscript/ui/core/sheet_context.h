@@ -54,6 +54,9 @@ struct SheetContext {
   // Its set-up went through: a sheet that then never shows one of its tabs
   // could not be shown.
   bool set_up;
+  // The sheet was given up for a read of the printer's data that failed:
+  // the user is told once.
+  bool read_failure_told;
 };
 
 }  // namespace tamsui

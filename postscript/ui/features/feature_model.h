@@ -172,7 +172,14 @@ class FeatureModel {
   void RestoreSnapshot();
   void CommitAll();
   void FixupAfterLoad();
-  bool SavePrinterDataItems();
+  // Writes the items kept in printer data; false, the error the last error,
+  // when a write (or the read of how the PIN is kept) failed.
+  [[nodiscard]] bool SavePrinterDataItems();
+  // The error of the first read of the printer's data that failed in the
+  // model's life, whose answer the model took for the printer's (a
+  // capability, a stored text, the storage device); 0 while none did. What
+  // the model shows then may not be the printer's settings.
+  DWORD ReadError() const;
 
  private:
   FeatureModel(IPrintCoreUI2* core, POEMUIOBJ obj, HANDLE printer);

@@ -16,6 +16,7 @@
 #include "pscommon/hostdata/host_data.h"
 #include "pscommon/job/stored_job_rules.h"
 #include "pscommon/log/log.h"
+#include "drivershared/scrambler.h"
 #include "pscommon/text/secret_text.h"
 #include "vplat/devmode.h"
 
@@ -237,7 +238,12 @@ bool FeatureModel::GetCoreOption(const char* keyword, char* buffer, std::size_t 
 }
 
 LONG FeatureModel::GetCoreSelection(const char* keyword) {
-  if (Is(keyword, "KVHardDisk")) return pscommon::IsStorageInstalled(printer_, impl_->private_part) ? 1 : 0;
+  if (Is(keyword, "KVHardDisk")) {
+    DWORD failed = 0;
+    const bool installed = pscommon::IsStorageInstalled(printer_, impl_->private_part, &failed);
+    if (failed && !impl_->read_error) impl_->read_error = failed;
+    return installed ? 1 : 0;
+  }
   char option[256] = {};
   if (!GetCoreOption(keyword, option, sizeof option, nullptr)) return 0;
   const KeywordInfo* info = FindKeywordInfo(keyword);
@@ -758,34 +764,62 @@ void FeatureModel::FixupAfterLoad() {
     (void)ApplyOption("%PageOrder", "FrontToBack");
 }
 
+DWORD FeatureModel::ReadError() const {
+  const Impl& m = *impl_;
+  if (m.store.ReadFailed()) return m.store.ReadError() ? m.store.ReadError() : ERROR_READ_FAULT;
+  if (m.holder.Get() && m.holder->ReadFailed()) return m.holder->ReadError() ? m.holder->ReadError() : ERROR_READ_FAULT;
+  return m.read_error;
+}
+
 bool FeatureModel::SavePrinterDataItems() {
   Impl& m = *impl_;
   // Values never loaded are not the user's: writing them would replace
   // what the printer keeps with empty items.
   if (!m.initialised) return true;
+  // The first write that fails, or read it depends on; every other item is
+  // still written, and OK may try again.
+  DWORD error = ERROR_SUCCESS;
+  auto written = [&error](bool done) {
+    if (!done && error == ERROR_SUCCESS) error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
+  };
   for (std::size_t i = 0; i < m.items.size(); ++i) {
     const char* keyword = m.infos[i].keyword;
     const OPTITEM& item = m.items[i];
+    SetLastError(ERROR_SUCCESS);
     if (Is(keyword, "$MailNotify")) {
       char option[16] = {};
-      (void)m.store.SetMailNotifyEnabled(GetSelectedOption(keyword, option, sizeof option) && Is(option, "True"),
-                                         m.source);
+      written(m.store.SetMailNotifyEnabled(GetSelectedOption(keyword, option, sizeof option) && Is(option, "True"),
+                                           m.source));
     } else if (Is(keyword, "$MailAddress") && item.pSel) {
-      (void)m.store.SetMailAddress(item.pSel, m.source);
+      written(m.store.SetMailAddress(item.pSel, m.source));
     } else if (Is(keyword, "$StoredJobUserId") && item.pSel) {
-      (void)m.store.SetSecurePrintUserName(item.pSel, m.source);
+      written(m.store.SetSecurePrintUserName(item.pSel, m.source));
     } else if (Is(keyword, "$StoredJobPassword") && item.pSel) {
-      if (!m.store.HasCapability(kCapabilityScrambledPin)) {
-        (void)m.store.SetSecurePrintPin(item.pSel, m.source);
+      // Whether the printer takes the PIN scrambled, read afresh for every
+      // OK: a PIN is never kept in clear because the answer could not be
+      // read.
+      const pscommon::PrinterDataStore capability(printer_);
+      const bool scrambled_pin = capability.HasCapability(kCapabilityScrambledPin);
+      if (capability.ReadFailed()) {
+        if (error == ERROR_SUCCESS) error = capability.ReadError() ? capability.ReadError() : ERROR_READ_FAULT;
+        continue;
+      }
+      if (!scrambled_pin) {
+        written(m.store.SetSecurePrintPin(item.pSel, m.source));
         continue;
       }
       WCHAR scrambled[kPinChars] = {};
       // A PIN that cannot be scrambled is not stored at all.
       if (pscommon::ScrambleStringW(item.pSel, scrambled, kPinChars))
-        (void)m.store.SetSecurePrintPin(scrambled, m.source);
+        written(m.store.SetSecurePrintPin(scrambled, m.source));
+      else
+        written(false);
+      WipeSecret(scrambled, sizeof scrambled);
     }
   }
-  return true;
+  if (error == ERROR_SUCCESS) return true;
+  SetLastError(error);
+  return false;
 }
 
 }  // namespace tamsui

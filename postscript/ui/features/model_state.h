@@ -53,6 +53,9 @@ struct FeatureModel::Impl {
   pscommon::ConfigOverrides config;
   std::optional<pscommon::DevmodeValues> values;
   pscommon::PrinterDataSource source = pscommon::PrinterDataSource::PrinterData;
+  // The error of the first read of the printer's data outside the stores
+  // that failed; 0 while none did.
+  DWORD read_error = 0;
 
   PDEVMODEW public_devmode = nullptr;
   std::span<std::uint8_t> private_part;

@@ -124,11 +124,14 @@ class JobTypeButton : public DialogButtonControl {
     if (HIWORD(record.wParam) != BN_CLICKED) return 0;
     const INT_PTR answer = OpenDialog(record);
     // A dialog that could not be made falls back as its Cancel does; it may
-    // not have given the texts a value at all.
+    // not have given the texts a value at all. A delayed job whose dialog
+    // could not be made would be held until a time nobody saw.
     const bool not_shown = answer == kNotShown;
     if ((answer == SubDialog::kEndedCancel || not_shown) && model_) {
       const Selected job(model_, "$JobType");
-      if (StoredJobLacksItsTexts(model_, job.option, not_shown) && model_->SelectOption("$JobType", "Normal"))
+      const bool time_unseen = not_shown && StoredJobKindOf(job.option) == StoredJobKind::Delay;
+      if ((time_unseen || StoredJobLacksItsTexts(model_, job.option, not_shown)) &&
+          model_->SelectOption("$JobType", "Normal"))
         PostChanged(record);
     }
     return answer != kNotShown && answer != kNoDialog ? 1 : 0;

@@ -6,6 +6,7 @@
 #include "core/resource_ids.h"
 #include "features/feature_model.h"
 #include "pages/controls.h"
+#include "pages/page.h"
 
 namespace tamsui {
 namespace {
@@ -22,6 +23,17 @@ std::u16string WindowText(HWND window) {
   WCHAR text[kEditChars] = {};
   GetWindowTextW(window, text, kEditChars);
   return text;
+}
+
+// Checks `text` against the rule. A check that could not be made (the
+// conversion it needs failed) answers false with `error` set; else `error`
+// is 0.
+bool CheckText(const WCHAR* text, DWORD flags, WORD minimum, WORD maximum, pscommon::FieldReason* reason,
+               DWORD* error) {
+  SetLastError(ERROR_SUCCESS);
+  const bool valid = pscommon::ValidateFieldTextW(text, flags, minimum, maximum, reason);
+  *error = valid ? ERROR_SUCCESS : GetLastError();
+  return valid;
 }
 
 }  // namespace
@@ -70,10 +82,14 @@ bool EditControl::OnEditChange(MessageRecord& record) {
   using pscommon::FieldReason;
   const std::u16string text = WindowText(control_);
   FieldReason reason = FieldReason::None;
-  (void)pscommon::ValidateFieldTextW(text.c_str(), rule_flags_, minimum_, maximum_, &reason);
+  DWORD unchecked = ERROR_SUCCESS;
+  (void)CheckText(text.c_str(), rule_flags_, minimum_, maximum_, &reason, &unchecked);
+  // A keystroke whose check could not be made is not dropped without a
+  // word: it stays, and OK checks the whole text again.
   const bool acceptable =
-      reason != FieldReason::TooLong &&
-      !(strict_ && (reason == FieldReason::BadCharacter || reason == FieldReason::Empty));
+      unchecked != ERROR_SUCCESS ||
+      (reason != FieldReason::TooLong &&
+       !(strict_ && (reason == FieldReason::BadCharacter || reason == FieldReason::Empty)));
   if (!acceptable) {
     SendMessageW(control_, EM_UNDO, 0, 0);
   } else {
@@ -94,7 +110,13 @@ bool EditControl::Validate() {
   using pscommon::FieldReason;
   const WCHAR* text = binding_->GetText();
   FieldReason reason = FieldReason::None;
-  if (pscommon::ValidateFieldTextW(text ? text : u"", rule_flags_, minimum_, maximum_, &reason)) return true;
+  DWORD unchecked = ERROR_SUCCESS;
+  if (CheckText(text ? text : u"", rule_flags_, minimum_, maximum_, &reason, &unchecked)) return true;
+  // Not the rule's words for a text the rule never saw: the failure is told.
+  if (unchecked != ERROR_SUCCESS) {
+    TellNotChecked(dialog_, unchecked);
+    return false;
+  }
   switch (reason) {
     case FieldReason::BadCharacter: ShowBadCharacterMessage(); break;
     case FieldReason::TooShort: ShowTooShortMessage(); break;

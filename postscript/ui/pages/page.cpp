@@ -190,14 +190,27 @@ bool Page::AddControl(Control* control) {
   return true;
 }
 
-void TellNotShown(HWND owner, DWORD error) {
+namespace {
+
+// Shows the resource module's text `id` filled with the error.
+void TellWithError(HWND owner, UINT id, DWORD error) {
   WCHAR format[512] = {};
   WCHAR text[600] = {};
-  if (LoadResourceString(res::kPageNotShown, format, 512)) {
+  if (LoadResourceString(id, format, 512)) {
     wsprintfW(text, format, static_cast<int>(error));
     ShowResourceMessage(owner, text, MB_ICONWARNING);
   }
 }
+
+}  // namespace
+
+void TellNotShown(HWND owner, DWORD error) { TellWithError(owner, res::kPageNotShown, error); }
+
+void TellNotKept(HWND owner, DWORD error) {
+  TellWithError(owner, error == ERROR_ACCESS_DENIED ? res::kSettingsNotKeptNoRights : res::kSettingsNotKept, error);
+}
+
+void TellNotChecked(HWND owner, DWORD error) { TellWithError(owner, res::kTextNotChecked, error); }
 
 void Page::GiveUp(DWORD error) {
   TellNotShown(window_, error);
@@ -246,6 +259,21 @@ bool Page::ValidateControls() {
 // ---------------------------------------------------------------- document tabs
 
 INT_PTR DocumentTabPage::Dispatch(MessageRecord& record) {
+  const INT_PTR answer = DispatchNotice(record);
+  (void)GiveUpAfterFailedRead();
+  return answer;
+}
+
+bool DocumentTabPage::GiveUpAfterFailedRead() {
+  SheetContext* context = Context();
+  const DWORD error = model_ ? model_->ReadError() : 0;
+  if (!context || context->read_failure_told || error == 0) return false;
+  context->read_failure_told = true;
+  GiveUp(error);
+  return true;
+}
+
+INT_PTR DocumentTabPage::DispatchNotice(MessageRecord& record) {
   if (record.message == WM_NOTIFY && record.lParam) {
     switch (reinterpret_cast<const NMHDR*>(record.lParam)->code) {
       case PSN_SETACTIVE: return OnSetActive(record);
@@ -324,8 +352,20 @@ INT_PTR DocumentTabPage::OnApply(MessageRecord&) {
       return 1;
     }
   }
+  // Settings shown from a read that failed are not kept: the sheet is given
+  // up instead.
+  if (GiveUpAfterFailedRead() || (Context() && Context()->read_failure_told)) {
+    SetWindowLongPtrW(window_, DWLP_MSGRESULT, PSNRET_INVALID);
+    return 1;
+  }
   // A field that fails keeps the sheet open: the sheet hears PSNRET_INVALID.
-  if (!ValidateControls() || (model_ && !model_->SavePrinterDataItems())) {
+  if (!ValidateControls()) {
+    SetWindowLongPtrW(window_, DWLP_MSGRESULT, PSNRET_INVALID);
+    return 1;
+  }
+  // So does a write that fails, told with its error: OK may try again.
+  if (model_ && !model_->SavePrinterDataItems()) {
+    TellNotKept(window_, GetLastError());
     SetWindowLongPtrW(window_, DWLP_MSGRESULT, PSNRET_INVALID);
     return 1;
   }

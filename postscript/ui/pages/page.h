@@ -162,6 +162,13 @@ class DocumentTabPage : public Page {
   virtual INT_PTR OnKillActive(MessageRecord& record);
   virtual INT_PTR OnApply(MessageRecord& record);
   virtual INT_PTR OnHelpButton(MessageRecord& record);
+
+ private:
+  INT_PTR DispatchNotice(MessageRecord& record);
+  // A read of the printer's data failed while the sheet was open: what the
+  // sheet shows may not be the printer's settings, so it is given up (the
+  // user told once, the sheet closed as its Cancel closes it). True then.
+  bool GiveUpAfterFailedRead();
 };
 
 // A modal dialog opened from a tab: OK ends it with 2 once every control
@@ -192,6 +199,11 @@ UINT CALLBACK FollowTabMaking(HWND window, UINT message, PROPSHEETPAGEW* page);
 // The user is told that the settings cannot be shown, with the error (the
 // resource module's words); `owner` may be null.
 void TellNotShown(HWND owner, DWORD error);
+// The user is told that the settings cannot be kept, with the error: in
+// words of the user's rights when the error is ERROR_ACCESS_DENIED.
+void TellNotKept(HWND owner, DWORD error);
+// The user is told that a typed text could not be checked, with the error.
+void TellNotChecked(HWND owner, DWORD error);
 INT_PTR CALLBACK SubDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Binds the page to its window: the page's window set, the page kept for
 // the window's messages and in its DWLP_USER.

@@ -118,6 +118,9 @@ class DocumentNameEdit : public EditControl {
   }
 };
 
+// Whether a start time (hour x 256 + minute) is a time of the day.
+bool IsTimeOfDay(LONG v) { return v >= 0 && (v >> 8) <= 23 && (v & 0xFF) <= 59; }
+
 // The start time as hour x 256 + minute.
 class StartTimeControl : public Control {
  public:
@@ -131,9 +134,18 @@ class StartTimeControl : public Control {
   INT_PTR Refresh() override {
     SYSTEMTIME time{};
     SendMessageW(control_, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&time));
-    const LONG v = binding_->GetSelectedIndex();
-    time.wHour = v == -1 ? 0 : static_cast<WORD>((v >> 8) & 0xFF);
-    time.wMinute = v == -1 ? 0 : static_cast<WORD>(v & 0xFF);
+    LONG v = binding_->GetSelectedIndex();
+    // A start time that is no time of the day cannot be shown: the dialog
+    // shows the feature's default and keeps it, so that OK keeps what the
+    // picker shows.
+    if (!IsTimeOfDay(v)) {
+      LONG fallback = 0;
+      if (!model_ || !model_->GetDefaultNumber("$StartPrintTime", &fallback) || !IsTimeOfDay(fallback)) fallback = 0;
+      v = fallback;
+      (void)binding_->SetNumber(v);
+    }
+    time.wHour = static_cast<WORD>(v >> 8);
+    time.wMinute = static_cast<WORD>(v & 0xFF);
     SendMessageW(control_, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&time));
     RefreshState();
     RefreshLabelState();

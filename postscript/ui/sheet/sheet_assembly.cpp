@@ -52,6 +52,13 @@ bool AddPluginOptionSheet(SheetContext& context, OEMUIPSPARAM& uips, IPrintCoreU
   FeatureModel* model = FeatureModel::Create(core, uips.poemuiobj, uips.hPrinter);
   if (!model) return false;
   context.feature_model = model;
+  // A model built on a read of the printer's data that failed would show
+  // other settings than the printer's: the sheet is not set up, and the
+  // user is told why.
+  if (const DWORD error = model->ReadError()) {
+    SetLastError(error);
+    return false;
+  }
 
   auto* sheet = static_cast<COMPROPSHEETUI*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, sizeof(COMPROPSHEETUI)));
   auto* page = static_cast<DLGPAGE*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, sizeof(DLGPAGE)));

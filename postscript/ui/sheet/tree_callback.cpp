@@ -8,6 +8,7 @@
 #include "core/sheet_context.h"
 #include "features/feature_model.h"
 #include "pages/about_dialog.h"
+#include "pages/page.h"
 #include "vplat/user/shell.h"
 
 namespace tamsui {
@@ -93,11 +94,34 @@ BOOL CALLBACK AdjustChild(HWND child, LPARAM lParam) {
   return TRUE;
 }
 
+// A read of the printer's data failed while the sheet was open: what it
+// shows may not be the printer's settings, so the sheet is given up (the
+// user told once, the sheet closed as its Cancel closes it). True then.
+bool GiveUpAfterFailedRead(SheetContext& context, HWND page) {
+  const DWORD error = context.feature_model ? context.feature_model->ReadError() : 0;
+  if (context.read_failure_told || error == 0) return false;
+  context.read_failure_told = true;
+  TellNotShown(page, error);
+  SendMessageW(GetParent(page), PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+  return true;
+}
+
+LONG AnswerTreeSheet(SheetContext* context, PCPSUICBPARAM param);
+
 }  // namespace
 
 LONG CALLBACK TreeSheetCallback(PCPSUICBPARAM param) {
   SheetContext* context = ContextOf(param);
   if (!context || !context->feature_model) return CPSUICB_ACTION_NONE;
+  const LONG answer = AnswerTreeSheet(context, param);
+  if (GiveUpAfterFailedRead(*context, param->hDlg) && param->Reason == CPSUICB_REASON_APPLYNOW)
+    return CPSUICB_ACTION_NO_APPLY_EXIT;
+  return answer;
+}
+
+namespace {
+
+LONG AnswerTreeSheet(SheetContext* context, PCPSUICBPARAM param) {
   FeatureModel& model = *context->feature_model;
   const auto* uips = reinterpret_cast<const OEMUIPSPARAM*>(param->UserData);
   switch (param->Reason) {
@@ -140,7 +164,14 @@ LONG CALLBACK TreeSheetCallback(PCPSUICBPARAM param) {
     }
     case CPSUICB_REASON_APPLYNOW:
       if (!context->permission) return CPSUICB_ACTION_NONE;
-      if (!model.SavePrinterDataItems()) return CPSUICB_ACTION_NO_APPLY_EXIT;
+      // Settings shown from a read that failed are not kept.
+      if (context->read_failure_told || model.ReadError()) return CPSUICB_ACTION_NO_APPLY_EXIT;
+      // A write that fails keeps the sheet open, told with its error: OK
+      // may try again.
+      if (!model.SavePrinterDataItems()) {
+        TellNotKept(param->hDlg, GetLastError());
+        return CPSUICB_ACTION_NO_APPLY_EXIT;
+      }
       context->host_sheet_function(context->host_sheet, CPSFUNC_SET_RESULT, context->tree_sheet, CPSUI_OK);
       return CPSUICB_ACTION_ITEMS_APPLIED;
     case CPSUICB_REASON_OPTITEM_SETFOCUS:
@@ -165,4 +196,5 @@ LONG CALLBACK TreeSheetCallback(PCPSUICBPARAM param) {
   }
 }
 
+}  // namespace
 }  // namespace tamsui

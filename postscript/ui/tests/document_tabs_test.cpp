@@ -4,6 +4,7 @@
 // closed lists of both sheets and their dialogs, opened from the printers
 // folder, show their entries whole.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -76,19 +77,6 @@ class DocumentTabsTest : public SheetTest {
     // them.
     InstallRenderingPlugIn();
     ASSERT_TRUE(InitializePrinter());
-  }
-
-  // The printer's installable options as the host keeps them: records of a
-  // feature, an option and a line feed, ended by a NUL.
-  void InstallOptions(std::string records) {
-    DWORD size = static_cast<DWORD>(records.size());
-    HANDLE printer = OpenPrinter();
-    ASSERT_EQ(SetPrinterDataW(printer, w(u"FeatureKeyword"), REG_BINARY, reinterpret_cast<LPBYTE>(records.data()),
-                              size),
-              static_cast<DWORD>(ERROR_SUCCESS));
-    ASSERT_EQ(SetPrinterDataW(printer, w(u"FeatureKeywordSize"), REG_DWORD, reinterpret_cast<LPBYTE>(&size),
-                              sizeof size),
-              static_cast<DWORD>(ERROR_SUCCESS));
   }
 
   // The sample model's capabilities, with or without the start time.
@@ -584,6 +572,71 @@ TEST_F(StoredJobTest, DelayedPrintIsOfferedOnlyWhereThePrinterTakesAStartTime) {
         << header;
     if (vplat::testing::HaveGhostscript()) EXPECT_GT(RenderFirstPage(PostScriptPart(job), "delayed_job_07_06").first, 0);
   }
+}
+
+// A delayed job's DEVMODE whose start time is no time of the day (an hour
+// of 60 minutes, hour 24, a word of all ones): its dialog opened from the
+// job type's button shows a time of the day, and OK without a touch keeps
+// the time shown, which the next job is held until.
+TEST_F(StoredJobTest, TheDelayedPrintDialogKeepsTheStartTimeItShows) {
+  ASSERT_EQ(CPSUI_OK, Document({choose_tab(u"Papier/sortie"),
+                                ChooseOpening(10902, u"Delayed Print",
+                                              [&](HWND d) {
+                                                if (vplat::ui::dialog_template_id(d) != 11102) return false;
+                                                vplat::ui::type(GetDlgItem(d, 11112), u"0706");
+                                                vplat::ui::click(GetDlgItem(d, 10000));
+                                                return true;
+                                              }),
+                                click_button(u"OK")}));
+  const std::vector<BYTE> delayed = devmode_;
+  auto values_of = [](std::vector<BYTE>& devmode) {
+    DEVMODEW pub{};
+    std::memcpy(&pub, devmode.data(), sizeof pub);
+    return pscommon::FindPrivateDevmode({devmode.data(), std::size_t{pub.dmSize} + pub.dmDriverExtra});
+  };
+  for (const int invalid : {0x003C, 0x1800, 0xFFFF}) {
+    SCOPED_TRACE(invalid);
+    std::vector<BYTE> in = delayed;
+    {
+      pscommon::DevmodeValues values(values_of(in), nullptr, nullptr);
+      ASSERT_TRUE(values.SetNumber("$StartPrintTime", invalid));
+    }
+    SYSTEMTIME shown{};
+    bool opened = false;
+    EXPECT_EQ(CPSUI_OK, Document({choose_tab(u"Papier/sortie"),
+                                  [&](HWND frame) {
+                                    vplat::ui::ScopedModalScript script([&](HWND d) {
+                                      if (vplat::ui::dialog_template_id(d) != 11102 || opened) return false;
+                                      opened = true;
+                                      EXPECT_EQ(SendMessageW(GetDlgItem(d, 11112), DTM_GETSYSTEMTIME, 0,
+                                                             reinterpret_cast<LPARAM>(&shown)),
+                                                GDT_VALID);
+                                      vplat::ui::click(GetDlgItem(d, 10000));
+                                      return true;
+                                    });
+                                    vplat::ui::click(GetDlgItem(current_page(frame), 10903));
+                                    vplat::ui::pump();
+                                  },
+                                  click_button(u"OK")},
+                                 &in));
+    ASSERT_TRUE(opened);
+    EXPECT_LE(shown.wHour, 23);
+    EXPECT_LE(shown.wMinute, 59);
+    int kept = -1;
+    {
+      pscommon::DevmodeValues values(values_of(devmode_), nullptr, nullptr);
+      ASSERT_TRUE(values.GetNumber("$StartPrintTime", &kept));
+    }
+    EXPECT_EQ(kept, shown.wHour * 256 + shown.wMinute);
+    const std::string job = PrintWithSheetSettings();
+    const std::string header = job.substr(0, job.find("%!PS"));
+    char time[8] = {};
+    std::snprintf(time, sizeof time, "%02d:%02d", shown.wHour, shown.wMinute);
+    EXPECT_TRUE(std::regex_search(
+        header, std::regex(std::string("@PJL SET JOBATTR=\"@PRTM=\\d{4}:\\d\\d:\\d\\d:") + time + "\"\r\n")))
+        << header;
+  }
+  EXPECT_TRUE(vplat::message_boxes().empty());
 }
 
 // A printer with a finisher, which staples and punches.

@@ -443,11 +443,15 @@ TEST(DependencyRuleTableTest, EveryRuleFiresForItsChangeWhileItsConditionsHold) 
       {83, "KVRGBCCorrection", "Vivid", "", {""}, {}, "KVEngineScreen=Auto"},
       {84, "$GraphicsMode", "Expert", "General", {"KVRGBCorrection=None"}, {"KVRGBCorrection=Perceptual"},
        "KVRGBCorrection=Perceptual"},
+      {85, "#Color", "Mono", "Color", {"KVColorMode=Color"}, {"KVColorMode=Black"}, "KVColorMode=Black"},
+      {86, "#Color", "Color", "Mono", {"KVColorMode=Black"}, {"KVColorMode=Color"}, "KVColorMode=Color"},
+      {87, "KVColorMode", "Black", "Color", {"#Color=Color"}, {"#Color=Mono"}, "#Color=Mono"},
+      {88, "KVColorMode", "Color", "Black", {"#Color=Mono"}, {"#Color=Color"}, "#Color=Color"},
   };
   cases.insert(cases.end(), rest.begin(), rest.end());
 
   const std::vector<DependencyRule>& table = DependencyRuleTable();
-  ASSERT_EQ(85u, table.size());
+  ASSERT_EQ(89u, table.size());
   ASSERT_EQ(table.size(), cases.size());
   std::vector<bool> seen(table.size(), false);
   for (const RuleCase& c : cases) {

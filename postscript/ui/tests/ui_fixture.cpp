@@ -108,6 +108,15 @@ DWORD UiTest::PrinterDword(const char16_t* name) {
   return value;
 }
 
+void UiTest::InstallOptions(std::string records) {
+  DWORD size = static_cast<DWORD>(records.size());
+  HANDLE printer = OpenPrinter();
+  ASSERT_EQ(SetPrinterDataW(printer, w(u"FeatureKeyword"), REG_BINARY, reinterpret_cast<LPBYTE>(records.data()), size),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  ASSERT_EQ(SetPrinterDataW(printer, w(u"FeatureKeywordSize"), REG_DWORD, reinterpret_cast<LPBYTE>(&size), sizeof size),
+            static_cast<DWORD>(ERROR_SUCCESS));
+}
+
 void SheetTest::SetUpMachine(const char* functions) {
   UiTest::SetUpMachine(functions);
   std::string error;

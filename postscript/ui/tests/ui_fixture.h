@@ -47,6 +47,9 @@ class UiTest : public pstest::PsModuleTest {
   // A value of the printer's data: its type and bytes; type 0 when missing.
   std::pair<DWORD, std::vector<std::uint8_t>> PrinterData(const char16_t* name);
   DWORD PrinterDword(const char16_t* name);
+  // The printer's installable options as the host keeps them: records of a
+  // feature, an option and a line feed, ended by a NUL.
+  void InstallOptions(std::string records);
 
   template <typename F>
   F HostEntry(const char* name) {

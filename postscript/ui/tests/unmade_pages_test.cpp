@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ps_host.h"
+#include "pscommon/printerdata/printer_data_store.h"
 #include "ui_fixture.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"
@@ -32,6 +33,7 @@ using vplat::testing::SheetSteps;
 constexpr int kPageSize = 10907;
 constexpr int kJobType = 10902;
 constexpr int kSecurePrintDialog = 11100;
+constexpr int kDelayedPrintDialog = 11102;
 constexpr int kOutputTab = 10900, kImageQualityTab = 12200, kOptionsTab = 11300;
 
 // The ways a user opens the sheet; the rows of a table take them in turn.
@@ -83,15 +85,7 @@ class UnmadePagesTest : public SheetTest {
     InstallRenderingPlugIn();
     ASSERT_TRUE(InitializePrinter());
     using namespace std::string_literals;
-    std::string records = "Option2\0True\0\n\0"s;
-    DWORD size = static_cast<DWORD>(records.size());
-    HANDLE printer = OpenPrinter();
-    ASSERT_EQ(
-        SetPrinterDataW(printer, w(u"FeatureKeyword"), REG_BINARY, reinterpret_cast<LPBYTE>(records.data()), size),
-        static_cast<DWORD>(ERROR_SUCCESS));
-    ASSERT_EQ(
-        SetPrinterDataW(printer, w(u"FeatureKeywordSize"), REG_DWORD, reinterpret_cast<LPBYTE>(&size), sizeof size),
-        static_cast<DWORD>(ERROR_SUCCESS));
+    InstallOptions("Option2\0True\0\n\0"s);
     vplat::clear_message_boxes();
   }
 
@@ -303,6 +297,67 @@ TEST_F(UnmadePagesTest, SecurePrintWhoseDialogCannotBeMadeIsToldAndFallsBackToAN
   }
   for (const char* picture : pictures)
     EXPECT_TRUE(std::filesystem::exists(Pictured(picture))) << picture;
+}
+
+// Delayed Print chosen while its dialog cannot be made (its template, its
+// own object): no dialog showed the start time, so the user is told why,
+// with the error, and the job type falls back to a normal job, as for
+// Secure and Proof Print: never held until a time nobody saw. The sheet's
+// OK keeps the rest.
+TEST_F(UnmadePagesTest, DelayedPrintWhoseDialogCannotBeMadeIsToldAndFallsBackToANormalJob) {
+  // The sample model's printer, taking a start time.
+  ASSERT_TRUE(pscommon::PrinterDataStore(OpenPrinter()).SetSupportCapability(0x33A70 | pscommon::kCapabilityDelayedPrint));
+  const char* const picture = "unmade_delayed_print_template.png";
+  std::filesystem::remove(Pictured(picture));
+  const struct Row {
+    std::string call;
+    std::u16string told;
+  } rows[] = {
+      {"DialogTemplate/" + std::to_string(kDelayedPrintDialog), NotShown(1814)},
+      // The dialog's own object, the first allocation after the choice.
+      {"HeapAlloc", NotShown(8)},
+  };
+  for (std::size_t n = 0; n < std::size(rows); ++n) {
+    const Row& row = rows[n];
+    const Way way = WayOf(n);
+    SCOPED_TRACE(std::string(Name(way)) + ": " + row.call);
+    bool asked = false, pictured = false;
+    std::u16string job_type;
+    SheetSteps user({choose_tab(u"Papier/sortie"),
+                     [&](HWND frame) {
+                       HWND page = current_page(frame);
+                       EXPECT_TRUE(ui::choose(GetDlgItem(page, kPageSize), u"A5"));
+                       ui::pump();
+                       ui::ScopedModalScript script([&](HWND dialog) {
+                         if (ui::dialog_template_id(dialog) == kDelayedPrintDialog) {
+                           asked = true;
+                           return ui::click(GetDlgItem(dialog, 10000));
+                         }
+                         if (n == 0 && !pictured) Keep(dialog, picture);
+                         pictured = true;
+                         return false;
+                       });
+                       vplat::ScopedFailure failing(row.call, 0, 1);
+                       EXPECT_TRUE(ui::choose(GetDlgItem(page, kJobType), u"Delayed Print"));
+                       ui::pump();
+                     },
+                     [&](HWND frame) {
+                       job_type = ItemText(current_page(frame), kJobType);
+                       EXPECT_TRUE(ui::click(GetDlgItem(frame, IDOK)));
+                     }},
+                    {});
+    EXPECT_EQ(Open(way, ""), Ok(way));
+    EXPECT_EQ(user.done(), 3u);
+    EXPECT_FALSE(asked) << "the dialog was made";
+    EXPECT_EQ(Told(), std::vector<std::u16string>{row.told});
+    EXPECT_EQ(job_type, u"Normal");
+    const std::string job = Print(way);
+    const std::string header = job.substr(0, job.find("%!PS"));
+    EXPECT_EQ(header.find("PRTM"), std::string::npos) << header;
+    EXPECT_EQ(header.find("HOLD"), std::string::npos) << header;
+    EXPECT_NE(job.find("*PageSize A5"), std::string::npos) << "the sheet's OK did not keep the A5";
+  }
+  EXPECT_TRUE(std::filesystem::exists(Pictured(picture)));
 }
 
 }  // namespace

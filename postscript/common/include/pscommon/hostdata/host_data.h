@@ -58,8 +58,10 @@ bool HasFeatureKeyword(HANDLE printer, const char* keyword);
 
 // A storage device is built in or installed: the printer type from the
 // private part (or from the PPD's product name), then the printer
-// functions of storage and the host's installable option.
-bool IsStorageInstalled(HANDLE printer, std::span<const std::uint8_t> private_part = {});
+// functions of storage and the host's installable option. With
+// `read_error`, a read of the printer's data that failed (rather than found
+// nothing) sets it to the error: the answer then says nothing of the device.
+bool IsStorageInstalled(HANDLE printer, std::span<const std::uint8_t> private_part = {}, DWORD* read_error = nullptr);
 
 // The two-letter prefix of the printer's PPD keywords (the first two letters
 // of its PPD's file name, upper-cased); the plug-ins' own keywords begin
