@@ -175,11 +175,17 @@ class JobHeaderTest : public PrintFixture {
   // The parts rendered as `pages` pages, kept as PNG files named by `name`.
   void Render(Bytes parts, int pages, const std::string& name) {
     parts.insert(parts.end(), kUel.begin(), kUel.end());
-    if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
     const auto file = machine_.root() / "parts.prn";
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(parts.data()),
                                                 static_cast<std::streamsize>(parts.size()));
-    const auto out = machine_.root() / "rendered";
+    RenderFile(file, pages, name);
+  }
+
+  // A stream in a file rendered as `pages` pages, kept as PNG files named by
+  // `name`.
+  void RenderFile(const std::filesystem::path& file, int pages, const std::string& name) {
+    if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+    const auto out = machine_.root() / ("rendered-" + name);
     const auto log = machine_.root() / "render.log";
     const std::string command = "'" + RenderTool().string() + "' '" + file.string() + "' '" + out.string() +
                                 "' 30 " + std::to_string(pages) + " > '" + log.string() + "' 2>&1";
@@ -411,7 +417,7 @@ TEST_P(LanguageSwitchTest, BothHeaderRoadsPrintOrRefuseAlike) {
                                         {"items": [{"type": "rect", "x": 40, "y": 40, "w": 20, "h": 20}]}]})",
       {}, error);
   ASSERT_TRUE(doc) << error;
-  std::vector<std::filesystem::path> printed;
+  std::vector<std::pair<std::filesystem::path, std::string>> printed;
   for (const long from_ui : {1L, 0L}) {
     SCOPED_TRACE(from_ui ? "vorlui's header" : "vorlgfx's header");
     error.clear();
@@ -434,20 +440,12 @@ TEST_P(LanguageSwitchTest, BothHeaderRoadsPrintOrRefuseAlike) {
     if (from_ui) EXPECT_EQ(tables[0].answer, 1);
     const auto file = vplat::spool_file_of_job(*job);
     ASSERT_TRUE(file);
-    printed.push_back(*file);
+    printed.emplace_back(*file, std::string(c.name) + (from_ui ? "_ui" : "_own"));
   }
-  if (printed.empty()) return;
-  if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
   // The whole job as the printer gets it, header and all.
-  for (const std::filesystem::path& file : printed) {
-    SCOPED_TRACE(file.string());
-    const auto out = machine_.root() / ("rendered-" + file.stem().string());
-    const auto log = machine_.root() / "render.log";
-    const std::string command = "'" + RenderTool().string() + "' '" + file.string() + "' '" + out.string() +
-                                "' 30 2 > '" + log.string() + "' 2>&1";
-    const int rendered = std::system(command.c_str());
-    std::ifstream said(log);
-    EXPECT_EQ(rendered, 0) << vtest::ReadAllText(said);
+  for (const auto& [file, name] : printed) {
+    SCOPED_TRACE(name);
+    RenderFile(file, 2, "switch_" + name);
   }
 }
 
