@@ -69,6 +69,17 @@ void MoveUserSettings(HANDLE printer, void* record, std::uint32_t layout) {
   }
 }
 
+// A record handed on as it is states what it is: today's size and both of
+// today's versions. One of today's driver whose size or layout word says
+// otherwise is damaged; the conversion makes it again from the defaults.
+bool IsCurrentRecord(std::span<const std::uint8_t> stored) {
+  std::uint32_t size = 0, layout = 0, driver = 0;
+  return stored.size() == kPrinterDataRecordBytes && ReadStoredSetting(stored, DDMID::RecordSize, size) &&
+         size == kPrinterDataRecordBytes && ReadStoredSetting(stored, DDMID::RecordVersion1, layout) &&
+         layout == kRecordVersion1 && ReadStoredSetting(stored, DDMID::RecordVersion2, driver) &&
+         driver == kRecordVersion2;
+}
+
 int DefaultsWithPolicy(void* target, ModelContext* model) {
   if (!BuildDefaultSettings(model, nullptr, target, kDefaultSettingsPrinterName)) return 0;
   if (model) ApplyPolicy(model->policy, nullptr, target, kPolicyApplyEnforced);
@@ -92,9 +103,7 @@ int UpgradePrinterData(HANDLE printer, void* target, ModelContext* model) {
 
   MoveUserSettings(printer, record.data(), layout);
   const std::span<const std::uint8_t> stored = std::span(record).first(static_cast<std::size_t>(size));
-  std::uint32_t driver = 0;
-  if (ReadStoredSetting(stored, DDMID::RecordVersion2, driver) && driver == kRecordVersion2 &&
-      stored.size() == kPrinterDataRecordBytes) {
+  if (IsCurrentRecord(stored)) {
     std::memcpy(target, record.data(), kPrinterDataRecordBytes);
   } else if (ConvertRecordToCurrent(stored, target, model) < 0) {
     return DefaultsWithPolicy(target, model);

@@ -156,7 +156,8 @@ int ConvertRecordToCurrent(std::span<const std::uint8_t> source, void* target, M
   if (device_class != current.device_class || driver > current.driver) return WriteDefaults(target, model);
 
   if (driver == current.driver) {
-    if (layout != current.layout || !CopyBody(source, kPrinterDataRecordBytes, target))
+    // A record of today's driver that states another size is damaged.
+    if (layout != current.layout || size != current.size || !CopyBody(source, kPrinterDataRecordBytes, target))
       return WriteDefaults(target, model);
     return kCopiedUnchanged;
   }

@@ -181,6 +181,33 @@ TEST_F(RecordTest, TheStoredCurrentRecordIsHandedOut) {
   EXPECT_TRUE(PrinterValueExists(printer_, u"PRNID"));
 }
 
+// Found by fuzzing: a stored record of today's versions whose size word said
+// 53, or 0, was handed on as it was, with success. A record of today's driver
+// that does not state today's size and layout is damaged: it is made again
+// from the defaults, as the stored inputs of the fuzz entry hold it.
+TEST_F(RecordTest, ARecordOfTodaysDriverThatStatesAnotherSizeOrLayoutTakesTheDefaults) {
+  struct Case {
+    const char* name;
+    const char* head;
+  };
+  const Case cases[] = {
+      {"size word 53", "35 00  10 50  10 10   # size 53, layout 0x5010, driver 0x1010"},
+      {"size word 0", "00 00  10 50  10 10"},
+      {"another layout", "78 11  01 50  10 10   # size 4472, layout 0x5001, driver 0x1010"},
+  };
+  vtest::Bytes defaults(kPrinterDataRecordBytes);
+  ASSERT_EQ(BuildDefaultSettings(model_.get(), nullptr, defaults.data(), nullptr), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const vtest::Bytes stored = vtest::cat({vtest::hex(c.head), vtest::Bytes(4466, 0x00)});
+    StoreRecord(stored);
+    vtest::Bytes buffer(kPrinterDataRecordBytes, 0xEE);
+    DWORD size = 4472;
+    ASSERT_TRUE(GetUpgradedPrinterData(printer_, buffer.data(), &size));
+    EXPECT_BYTES_EQ(defaults, buffer);
+  }
+}
+
 TEST_F(RecordTest, AnOldRecordsUserFieldsMoveToThePerUserStore) {
   vtest::Bytes stored = DefaultRecord();
   Put16(stored, 2, 0x4004);

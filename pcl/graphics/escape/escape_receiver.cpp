@@ -212,12 +212,8 @@ ULONG HeaderTable(Call& c) {
   PrinterPdev& p = *c.pdev;
   const int max_header = GetPjlHeaderMaxSize(p.model, p.base);
   if (max_header <= 0) return kFailed;
-  // The set number's place is as wide as the model's form of the attribute.
-  const std::size_t placeholder = HasModelFeature(p.model, ModelFeature::kJobAttributeMode)
-                                      ? kPjlBookletPlaceholderJobAttr
-                                      : kPjlBookletPlaceholder;
-  const HeaderTableResult kept =
-      KeepPjlHeaderTable(p.escapes, c.in, static_cast<std::uint32_t>(max_header) + 4, placeholder);
+  const HeaderTableResult kept = KeepPjlHeaderTable(p.escapes, c.in, static_cast<std::uint32_t>(max_header) + 4,
+                                                    JobHeaderPlaceholderWidth(p.model));
   if (kept == HeaderTableResult::Kept) return kDone;
   // The job fails with the escape: its error says why.
   SetLastError(HeaderTableError(kept));

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "escape/private_escapes.h"
+#include "pclcommon/model/model_query.h"
 #include "pclcommon/pjl/pjl_vocabulary.h"
 #include "vplat/bytes.h"
 
@@ -71,6 +72,11 @@ bool OnlySpaces(std::string_view line) {
 }
 
 }  // namespace
+
+std::size_t JobHeaderPlaceholderWidth(ModelFile* model) {
+  return HasModelFeature(model, ModelFeature::kJobAttributeMode) ? kPjlBookletPlaceholderJobAttr
+                                                                  : kPjlBookletPlaceholder;
+}
 
 bool HasJobHeaderFrame(std::span<const std::uint8_t> header, std::uint32_t placeholder,
                        std::size_t placeholder_width) {

@@ -1,12 +1,14 @@
-// The PJL job headers that the user interface hands over with escape 0x5025.
-// They go into the job stream as they are, so the frame they sit in is
-// checked first: the table's lengths and offsets must lie inside it, and
-// each header must start with the Universal Exit Language command, end with
-// the one switch into PCL XL and leave the booklet set's place where the
-// table says. The lines between are the model's own (bare job attributes,
-// fax numbers, any PJL command its item table holds) and are taken as the
-// header builder wrote them; no line may carry a control character that
-// could end the header or the line early.
+// The frame of a PJL job header, and the headers that the user interface
+// hands over with escape 0x5025. A header goes into the job stream as it
+// is, whoever built it, so its frame is checked first: it must start with
+// the Universal Exit Language command, end with the one switch into PCL XL
+// and leave the booklet set's place where its builder says; a table's
+// lengths and offsets must lie inside it. The lines between are the model's
+// own (bare job attributes, fax numbers, any PJL command its item table
+// holds) and are taken as the header builder wrote them; no line may carry
+// a control character that could end the header or the line early. A model
+// whose item table makes a header without that frame cannot print: its
+// printer would read the stream as PJL, or the PJL as the stream.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +17,13 @@
 #include "escape/escape_store.h"
 #include "vplat/windows.h"
 
+struct ModelFile;
+
 namespace vorlgfx {
+
+// The width of the set number's place in a header of this model: as wide
+// as the model's form of the attribute.
+[[nodiscard]] std::size_t JobHeaderPlaceholderWidth(ModelFile* model);
 
 // True when a header keeps the frame above; CR before LF is accepted (fax
 // lines). `placeholder` is the offset of the set number's line of
@@ -36,7 +44,7 @@ enum class HeaderTableResult : std::uint8_t {
 [[nodiscard]] HeaderTableResult KeepPjlHeaderTable(EscapeStore& store, std::span<const std::uint8_t> payload,
                                                    std::uint32_t max_entry_bytes, std::size_t placeholder_width);
 
-// The error a refused table leaves for the user interface, whose job then
+// The error a refused table or header leaves for the caller, whose job then
 // fails with it: its text names the cause.
 [[nodiscard]] DWORD HeaderTableError(HeaderTableResult result);
 

@@ -11,6 +11,7 @@
 
 #include "drivershared/pjl_safe_text.h"
 #include "escape/escape_store.h"
+#include "escape/header_table.h"
 #include "fax/fax_job.h"
 #include "output/output_channel.h"
 #include "output/pjl_trailer.h"
@@ -105,6 +106,15 @@ int BuildAndWritePjlHeader(PrinterPdev& pdev, unsigned index, std::int16_t bookl
   std::vector<char> header(static_cast<std::size_t>(capacity));
   const int n = BuildPjlJobHeader(pdev.model, pdev.base, &info, header.data(), header.size());
   if (n < 0) return -1;
+  // The same frame as a header handed over by the user interface, refused
+  // alike: without its switch into PCL XL the printer would read the stream
+  // as PJL.
+  const std::span<const std::uint8_t> built(reinterpret_cast<const std::uint8_t*>(header.data()),
+                                            static_cast<std::size_t>(n));
+  if (!HasJobHeaderFrame(built, info.placeholder_offset, JobHeaderPlaceholderWidth(pdev.model))) {
+    SetLastError(HeaderTableError(HeaderTableResult::BreaksFrame));
+    return -1;
+  }
   return Put(pdev, header.data(), static_cast<std::size_t>(n));
 }
 

@@ -6,8 +6,8 @@
 // same header both ways; the PCL XL part of each stream (GhostPCL stops
 // reading PJL at a bare attribute line, so the part after the language
 // switch is what it is given) is decoded and rendered. A model whose header
-// leaves its frame fails the job with words that say why, and so does a fax
-// whose list does not hold the destinations it counts.
+// leaves its frame fails the job by either road with words that say why, and
+// so does a fax whose list does not hold the destinations it counts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -175,11 +175,17 @@ class JobHeaderTest : public PrintFixture {
   // The parts rendered as `pages` pages, kept as PNG files named by `name`.
   void Render(Bytes parts, int pages, const std::string& name) {
     parts.insert(parts.end(), kUel.begin(), kUel.end());
-    if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
     const auto file = machine_.root() / "parts.prn";
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(parts.data()),
                                                 static_cast<std::streamsize>(parts.size()));
-    const auto out = machine_.root() / "rendered";
+    RenderFile(file, pages, name);
+  }
+
+  // A stream in a file rendered as `pages` pages, kept as PNG files named by
+  // `name`.
+  void RenderFile(const std::filesystem::path& file, int pages, const std::string& name) {
+    if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+    const auto out = machine_.root() / ("rendered-" + name);
     const auto log = machine_.root() / "render.log";
     const std::string command = "'" + RenderTool().string() + "' '" + file.string() + "' '" + out.string() +
                                 "' 30 " + std::to_string(pages) + " > '" + log.string() + "' 2>&1";
@@ -384,28 +390,72 @@ TEST_F(FaxModelTest, AFaxWhoseListDoesNotHoldItsDestinationsFailsSayingWhy) {
   }
 }
 
-// A faulty model whose item table goes on after the switch into PCL XL: the
-// header vorlui builds is refused, and the job fails saying so, not with an
-// error some earlier call left behind.
-class SwitchEarlyModelTest : public JobHeaderTest {
- protected:
-  SwitchEarlyModelTest() : JobHeaderTest({VORLUI_TEST_MODEL_DIR, "VORLC35Z.DDD", "VORLERLB.DDD"}, false) {}
+// A model and what its item table does with the switch into PCL XL.
+struct SwitchCase {
+  const char* name;
+  ModelFiles model;
+  bool prints;
 };
 
-TEST_F(SwitchEarlyModelTest, ARefusedHeaderFailsTheJobNamingItsCause) {
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.name; }
+
+// Each model printed by both header roads: a header with its one switch at
+// the end prints, and the printer reads the whole job as its two pages; a
+// faulty table (no switch, or a row after it) is refused alike by both,
+// saying so, not with an error some earlier call left behind, and leaves no
+// job that a printer would read as garbage.
+class LanguageSwitchTest : public JobHeaderTest, public ::testing::WithParamInterface<SwitchCase> {
+ protected:
+  LanguageSwitchTest() : JobHeaderTest(GetParam().model, false) {}
+};
+
+TEST_P(LanguageSwitchTest, BothHeaderRoadsPrintOrRefuseAlike) {
+  const SwitchCase& c = GetParam();
   std::string error;
-  const auto doc = runner::parse_document(R"({"title": "Early", "pages": [{"items": []}]})", {}, error);
+  const auto doc = runner::parse_document(
+      R"({"title": "Switch", "pages": [{"items": [{"type": "rect", "x": 10, "y": 10, "w": 20, "h": 20}]},
+                                        {"items": [{"type": "rect", "x": 40, "y": 40, "w": 20, "h": 20}]}]})",
+      {}, error);
   ASSERT_TRUE(doc) << error;
-  // A stale error from before the job must not be taken for the cause.
-  SetLastError(ERROR_FILE_NOT_FOUND);
-  const auto job = runner::print_document(*doc, package_.printer, JobDevmode({{"job_headers_from_ui", 1L}}),
-                                          nullptr, error);
-  EXPECT_FALSE(job);
-  EXPECT_EQ(error, "starting the document failed: The printer command is invalid. (error 1803)");
-  const auto tables = CallsOf(Calls(), 0x5025);
-  ASSERT_EQ(tables.size(), 1u);
-  EXPECT_EQ(tables[0].answer, -1);
+  std::vector<std::pair<std::filesystem::path, std::string>> printed;
+  for (const long from_ui : {1L, 0L}) {
+    SCOPED_TRACE(from_ui ? "vorlui's header" : "vorlgfx's header");
+    error.clear();
+    ClearCalls();
+    // A stale error from before the job must not be taken for the cause.
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    const auto job =
+        runner::print_document(*doc, package_.printer, JobDevmode({{"job_headers_from_ui", from_ui}}), nullptr, error);
+    const auto tables = CallsOf(Calls(), 0x5025);
+    ASSERT_EQ(tables.size(), from_ui ? 1u : 0u);
+    if (!c.prints) {
+      EXPECT_FALSE(job);
+      EXPECT_EQ(error, std::string(from_ui ? "starting the document" : "page 1, item 1 (rect)") +
+                           " failed: The printer command is invalid. (error 1803)");
+      if (from_ui) EXPECT_EQ(tables[0].answer, -1);
+      EXPECT_TRUE(vplat::spool_jobs(printer_).empty());
+      continue;
+    }
+    ASSERT_TRUE(job) << error;
+    if (from_ui) EXPECT_EQ(tables[0].answer, 1);
+    const auto file = vplat::spool_file_of_job(*job);
+    ASSERT_TRUE(file);
+    printed.emplace_back(*file, std::string(c.name) + (from_ui ? "_ui" : "_own"));
+  }
+  // The whole job as the printer gets it, header and all.
+  for (const auto& [file, name] : printed) {
+    SCOPED_TRACE(name);
+    RenderFile(file, 2, "switch_" + name);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, LanguageSwitchTest,
+    ::testing::Values(SwitchCase{"WithTheSwitch", {VORLUI_TEST_MODEL_DIR, "VORLC35R.DDD", "VORLROWB.DDD"}, true},
+                      SwitchCase{"WithoutTheSwitch", {VORLUI_TEST_MODEL_DIR, "VORLC35W.DDD", "VORLNSWB.DDD"}, false},
+                      SwitchCase{"WithARowAfterTheSwitch", {VORLUI_TEST_MODEL_DIR, "VORLC35Z.DDD", "VORLERLB.DDD"},
+                                 false}),
+    [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vorlui_test

@@ -15,9 +15,10 @@ inline constexpr const WCHAR* kUserModeDriverValue = u"SPLUserModePrinterDriver"
 
 // Fills `target` (4472 bytes) with the printer's upgraded PrinterDataRecord:
 // the stored record (chunked "PrinterData"), the user's own settings moved
-// between the record and the per-user store, the record copied when it has
-// the current driver version or converted otherwise, then the enforced
-// values of the model's administrator policy. A record that cannot be read
+// between the record and the per-user store, the record copied when its
+// size and both versions are today's or converted otherwise (one of today's
+// driver that states another size or layout takes the defaults), then the
+// enforced values of the model's administrator policy. A record that cannot be read
 // gives the defaults (built for "DummyName") with the policy. 1, or 0 when
 // even the defaults cannot be built.
 [[nodiscard]] int UpgradePrinterData(HANDLE printer, void* target, ModelContext* model);
