@@ -43,7 +43,11 @@ class RunnerKeywordsTest : public runner_test::RunnerFixture {
   // Gives the printer the start time of a delayed job, which the sample
   // model's printer does not take (its capabilities 0x33A70 lack 0x80),
   // installing it first where the machine has none yet.
-  void TakeStartTime() {
+  void TakeStartTime() { GiveCapability(pscommon::kCapabilityDelayedPrint); }
+
+  // Gives the printer the capability `bits` besides the sample model's own,
+  // installing it first where the machine has none yet.
+  void GiveCapability(DWORD bits) {
     std::string error;
     const auto package = runner::read_package(options_.package, error);
     ASSERT_TRUE(package) << error;
@@ -53,7 +57,7 @@ class RunnerKeywordsTest : public runner_test::RunnerFixture {
     PRINTER_DEFAULTSW administer{nullptr, nullptr, PRINTER_ALL_ACCESS};
     HANDLE printer = nullptr;
     ASSERT_TRUE(OpenPrinterW(name.data(), &printer, &administer));
-    EXPECT_TRUE(pscommon::PrinterDataStore(printer).SetSupportCapability(0x33A70 | pscommon::kCapabilityDelayedPrint));
+    EXPECT_TRUE(pscommon::PrinterDataStore(printer).SetSupportCapability(0x33A70 | bits));
     ClosePrinter(printer);
     vplat::close_machine();
   }
@@ -133,7 +137,8 @@ TEST_F(RunnerKeywordsTest, AKeywordOrOptionTheDriverDoesNotHaveIsRefused) {
        "$DocumentName: is too long (the driver's sheet takes at most 12 characters: digits, letters, blanks and "
        "signs but the double quote, accented letters)"},
       {{"$ColorDensity=3"}, "$ColorDensity: is kept by the printer's sheet, not in the DEVMODE"},
-      {{"$MailNotify=Yes"}, "$MailNotify: must be one of False, True"},
+      // The sample printer sends no mail: its sheet has no mail items.
+      {{"$MailNotify=True"}, "$MailNotify: the driver's sheet has no item of it for this printer"},
       {{"KVStaple=SaddleStaple", "OROutputOptions=None"}, "KVStaple: SaddleStaple cannot stand with OROutputOptions None"},
       {{"$StoredJobPassword=4711"},
        "$StoredJobPassword: a secret on the command line is seen by every user of the machine; give - to read it "
@@ -587,6 +592,9 @@ TEST_F(RunnerKeywordsTest, AStoredJobTextOrTimeTheSheetRefusesIsRefusedNamingIts
     std::ofstream(dir_ / name) << pin << "\n";
     return "$StoredJobPassword=@" + (dir_ / name).string();
   };
+  // A printer that sends mail, so that its sheet takes a mail address
+  // beside the stored job's texts.
+  GiveCapability(pscommon::kCapabilityMailNotify);
   options_.settings = {"$JobType=Secure", "$StoredJobUserId=ann", pin_file("pin", "4711"), "Option2=True"};
   ASSERT_EQ(0, run()) << err_.str();
   const std::string first = Header();
