@@ -807,4 +807,70 @@ TEST_F(RunnerKeywordsTest, ADelayedJobIsTakenOnlyWhereThePrinterTakesAStartTime)
   EXPECT_GT(pages[0].coloured, 0);
 }
 
+// A job the runner refuses keeps nothing, whatever refuses it: not the
+// stored job's user and PIN it gives (the next secure job is held for the
+// earlier user with the earlier PIN's key), nor the printer's installed
+// options (the next job still prints on both sides). The printer is one of
+// the sample model that makes no booklets itself, whose sheet offers the
+// host's booklet.
+TEST_F(RunnerKeywordsTest, ARefusedJobKeepsNothingWhateverRefusesIt) {
+  options_.package = runner_test::host_booklet_package(dir_);
+  const auto secret = [this](const std::string& name, const std::string& pin) {
+    std::ofstream(dir_ / name) << pin << "\n";
+    return "$StoredJobPassword=@" + (dir_ / name).string();
+  };
+  // A secure job held for ann, as the later ones ask for it: two-sided, the
+  // sample document's duplex.
+  const std::vector<std::string> next = {"$JobType=Secure"};
+  options_.settings = {"$JobType=Secure", "$StoredJobUserId=ann", secret("ann", "1234"), "Option2=True"};
+  ASSERT_EQ(0, run()) << err_.str();
+  options_.settings = next;
+  ASSERT_EQ(0, run()) << err_.str();
+  const std::string held = Header();
+  ASSERT_NE(std::string::npos, held.find("@PJL SET USERNAME=\"ann\"\r\n")) << held;
+  ASSERT_NE(std::string::npos, runner_test::postscript_of(output()).find("%%BeginFeature: *Duplex DuplexNoTumble\n"));
+  const std::vector<std::string> bob = {"$JobType=Secure", "$StoredJobUserId=bob", secret("bob", "5678")};
+  const struct {
+    const char* what;
+    std::vector<std::string> settings;  // beside bob's
+    const char* refused;                // the start of what the runner says
+  } cases[] = {
+      {"proof with one copy", {"$JobType=Proof", "copies=1"}, "setting $JobType: Proof cannot stand with copies 1"},
+      {"proof without collation", {"$JobType=Proof", "copies=2", "collate=false"},
+       "setting $JobType: Proof cannot stand with collate false"},
+      {"EPS", {"%OutputFormat=EPS"}, "setting $JobType: Secure cannot stand with %OutputFormat EPS"},
+      {"archive", {"%OutputFormat=Archive"}, "setting $JobType: Secure cannot stand with %OutputFormat Archive"},
+      {"booklet with the long edge", {"%PagePerSheet=Booklet"},
+       "setting duplex: long-edge cannot stand with %PagePerSheet Booklet"},
+      {"no duplex unit, two-sided", {"Option3=False"}, "setting duplex: long-edge cannot stand with Option3 False"},
+      {"level 1", {"%OutputPSLevel=1"}, "setting %OutputPSLevel: 1 is not offered"},
+      {"page region", {"PageRegion=A4"}, "setting PageRegion: the page size gives the page region"},
+      {"an option the sheet never shows", {"ORRGBCorrection=None"},
+       "setting ORRGBCorrection: None is not offered by the driver's sheet"},
+      {"an item the sheet greys", {"ORCMYKCorrectionTarget=SWOP"},
+       "setting ORCMYKCorrectionTarget: the driver's sheet greys it"},
+      {"a feature the sheet has no item of", {"%CtrlDAfter=True"}, "setting %CtrlDAfter: the driver's sheet has no"},
+      {"choices the sheet's rules undo", {"%PagePerSheet=Booklet", "duplex=short-edge", "%MetafileSpooling=False"},
+       "setting %PagePerSheet: Booklet cannot stand with %MetafileSpooling False"},
+      {"a keyword of the printer's data the sheet has no item of", {"$MailAddress=bob@example.org"},
+       "setting $MailAddress: the driver's sheet has no item of it"},
+      {"a document name", {"$SpecifyDocName=Input", "$DocumentName=" + std::string(13, 'd')},
+       "setting $DocumentName: is too long"},
+      {"a delayed job without a start time", {"$JobType=Delay"}, "setting $JobType: Delay is not offered"},
+      {"a PIN of letters", {secret("letters", "abcd")}, "setting $StoredJobPassword: holds a character"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    options_.settings = bob;
+    options_.settings.insert(options_.settings.end(), c.settings.begin(), c.settings.end());
+    EXPECT_EQ(2, run());
+    EXPECT_EQ(0u, err_.str().find("vorl-print: " + std::string(c.refused))) << err_.str();
+    fs::remove(options_.output);
+    options_.settings = next;
+    ASSERT_EQ(0, run()) << err_.str();
+    EXPECT_EQ(held, Header());
+    EXPECT_NE(std::string::npos, runner_test::postscript_of(output()).find("%%BeginFeature: *Duplex DuplexNoTumble\n"));
+  }
+}
+
 }  // namespace
