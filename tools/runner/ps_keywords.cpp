@@ -796,6 +796,57 @@ class OnTheSheet {
   pscommon::sheet::HiddenOptionFacts facts_;
 };
 
+// Whether the printer has a storage device, as the job leaves its
+// installable options; the device's option and its value in `device` and
+// `option` where the printer's model names one.
+bool storage_installed(HANDLE printer, std::span<std::uint8_t> job, const HostFeatures& host,
+                       const pscommon::KeywordPrefix& prefix, std::string* device = nullptr,
+                       std::string* option = nullptr) {
+  const auto installed = [&](const char* keyword, std::string* value) {
+    const std::string name = host.find(keyword) ? keyword : prefix.ToPpd(keyword);
+    *value = host.option(name);
+    if (device) *device = name;
+    if (option) *option = *value;
+    return !value->empty();
+  };
+  return pscommon::IsStorageInstalled(printer, pscommon::FindPrivateDevmode(job), installed);
+}
+
+// A stored job (secure, proof, delayed) the job asks for on a printer
+// without a storage device to hold it: the sheet offers none but a normal
+// job there. Refused naming the job type and the device's option as given;
+// one the job's DEVMODE brings is the driver's to ask about where the
+// document starts.
+bool storage_holds_stored_job(HANDLE printer, const std::vector<Given>& given, std::span<std::uint8_t> job,
+                              const HostFeatures& host, const pscommon::KeywordPrefix& prefix, std::string& error) {
+  const Given* type = given_for(given, "$JobType", prefix);
+  if (!type || type->shown == "Normal") return true;
+  std::string device, option;
+  if (storage_installed(printer, job, host, prefix, &device, &option)) return true;
+  error = "setting " + type->name + ": " + type->shown + " cannot stand with " +
+          (device.empty() ? std::string("the printer as it is") : named(given, device, option, prefix)) +
+          " (the printer has no storage device to hold it)";
+  return false;
+}
+
+// Copies are collated as the sheet lets them be: where the printer keeps
+// the job on its storage device, or the job is spooled as a metafile.
+// Collation the job asks for otherwise is refused naming both; one its
+// DEVMODE brings gives way, as the sheet clears its box.
+bool collation_stands(HANDLE printer, const std::vector<Given>& given, std::span<std::uint8_t> job,
+                      HostFeatures& host, const pscommon::KeywordPrefix& prefix, std::string& error) {
+  if (host.option("Collate") != "True" || host.option("%MetafileSpooling") == "True" ||
+      storage_installed(printer, job, host, prefix))
+    return true;
+  const Given* collate = given_for(given, "Collate", prefix);
+  if (!collate) return host.take("Collate", "False", prefix);
+  error = "setting " + collate->name + ": " + collate->shown + " cannot stand with " +
+          named(given, "%MetafileSpooling", "False", prefix) +
+          " (the driver's sheet collates only a job the printer keeps on its storage device or one spooled as a "
+          "metafile)";
+  return false;
+}
+
 // A stored job (secure, proof, delayed) is held by the printer on the lines
 // of its job header; an EPS or archive file has no header, so the job would
 // print at once, for anyone at the tray. Refused naming the job type and
@@ -991,7 +1042,8 @@ bool apply_feature_keywords(const Package& p, const std::map<std::string, Settin
   // applies them; the stored job's refusal first, which says why the pair
   // cannot stand.
   if (!output_carries_stored_job(given, job, host, prefix, error) ||
-      !plugin_rules_allow(given, job, host, prefix, error))
+      !storage_holds_stored_job(h, given, job, host, prefix, error) ||
+      !collation_stands(h, given, job, host, prefix, error) || !plugin_rules_allow(given, job, host, prefix, error))
     return false;
   // Nothing refuses the job now: the printer keeps its installed options,
   // the user's store the user's values.

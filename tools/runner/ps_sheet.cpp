@@ -230,6 +230,13 @@ bool PsSheet::make(const std::vector<SheetChoice>& choices, const rules::Values&
              named(why.keyword, why.option);
     return hidden(c, values, facts);
   };
+  // A keyword and the option the sheet sets it to: by the name the job
+  // gave it where it gives it.
+  auto set_to = [&](const std::string& keyword, const std::string& option) {
+    for (const SheetChoice& c : choices)
+      if (c.keyword == keyword) return c.name + " " + option;
+    return named(keyword, option);
+  };
   // The values once a choice is made, with what its rules change.
   auto with = [](Current now, const SheetChoice& c, const std::vector<Change>& moves) {
     for (const Change& m : moves) now.set(m.action->keyword, m.target);
@@ -297,7 +304,7 @@ bool PsSheet::make(const std::vector<SheetChoice>& choices, const rules::Values&
         return false;
       }
       const std::string words = by->action->notice >= 23100 ? sheet_words(static_cast<WORD>(by->action->notice)) : "";
-      error += " (the driver's sheet sets " + named(by->action->keyword, by->target) + " with it" +
+      error += " (the driver's sheet sets " + set_to(by->action->keyword, by->target) + " with it" +
                (words.empty() ? "" : ": " + words) + ")";
       return false;
     }
@@ -306,8 +313,8 @@ bool PsSheet::make(const std::vector<SheetChoice>& choices, const rules::Values&
       if (m.action->notice == 0) continue;
       const std::string words =
           m.action->notice >= 23100 ? sheet_words(static_cast<WORD>(m.action->notice)) : std::string();
-      told[m.action->keyword] = "the driver's sheet sets " + named(m.action->keyword, m.target) + " with " + c.name +
-                                " " + c.shown + (words.empty() ? "" : " (" + words + ")");
+      told[m.action->keyword] = "the driver's sheet sets " + set_to(m.action->keyword, m.target) + " with " +
+                                c.name + " " + c.shown + (words.empty() ? "" : " (" + words + ")");
     }
     current = then[pick];
     made.push_back(left[pick]);
@@ -329,7 +336,9 @@ std::string sheet_words(WORD id) {
   WCHAR text[512] = {};
   const HMODULE strings = pscommon::GetPrinterFunctionModule();
   if (id <= 1 || !strings || LoadStringW(strings, id, text, 512) <= 0) return {};
-  return vplat::to_utf8(text);
+  std::string words = vplat::to_utf8(text);
+  while (!words.empty() && (words.back() == ' ' || words.back() == '\n')) words.pop_back();
+  return words;
 }
 
 }  // namespace runner

@@ -249,6 +249,16 @@ bool GetPrinterType(HANDLE printer, WORD* type) {
 }
 
 bool IsStorageInstalled(HANDLE printer, std::span<const std::uint8_t> private_part) {
+  return IsStorageInstalled(printer, private_part, [printer](const char* keyword, std::string* value) {
+    char text[64] = {};
+    if (!GetFeatureKeywordValue(printer, keyword, text, sizeof text)) return false;
+    *value = text;
+    return true;
+  });
+}
+
+bool IsStorageInstalled(HANDLE printer, std::span<const std::uint8_t> private_part,
+                        const std::function<bool(const char* keyword, std::string* value)>& installed) {
   WORD printer_type = 0;
   if (!private_part.empty()) {
     printer_type = GetDevmodePrinterType(private_part);
@@ -267,9 +277,9 @@ bool IsStorageInstalled(HANDLE printer, std::span<const std::uint8_t> private_pa
   (void)CallPrinterFunction(PrinterFunctionId::StorageKeyword, printer_type, nullptr, keyword);
   keyword[sizeof keyword - 1] = '\0';
   if (keyword[0] == '\0') return false;
-  char value[64] = {};
-  if (!GetFeatureKeywordValue(printer, keyword, value, sizeof value) || value[0] == '\0') return false;
-  return std::string_view(value) != "False";
+  std::string value;
+  if (!installed(keyword, &value) || value.empty()) return false;
+  return value != "False";
 }
 
 KeywordPrefix::KeywordPrefix(HANDLE printer) {

@@ -248,19 +248,28 @@ TEST_F(RunnerKeywordsTest, ASecureJobFromTheCommandLineCarriesItsHoldLines) {
 }
 
 // A stored job the printer cannot keep, without its storage device, is
-// never printed as an open one: the plug-in's question whether to print it
-// as a normal job takes its default answer, No, as nobody is there to
-// answer it; the job fails with what the driver asked, nothing is written
-// and no job stays in the spool.
+// never printed as an open one. Asked for on the command line it is refused
+// as the sheet refuses it, which offers no stored job there; brought by an
+// application's DEVMODE, the plug-in's question whether to print it as a
+// normal job takes its default answer, No, as nobody is there to answer
+// it, and the job fails with what the driver asked. Nothing is written and
+// no job stays in the spool.
 TEST_F(RunnerKeywordsTest, AStoredJobThePrinterCannotKeepFailsWithTheDriversQuestion) {
   std::ofstream(dir_ / "pin") << "4711\n";
   const std::string pin = "$StoredJobPassword=@" + (dir_ / "pin").string();
+  options_.settings = {"$JobType=Secure", "$StoredJobUserId=ann", pin};
+  EXPECT_EQ(2, run());
+  EXPECT_EQ("vorl-print: setting $JobType: Secure cannot stand with Option2 False (the printer has no storage device "
+            "to hold it)\n",
+            err_.str());
+  EXPECT_FALSE(fs::exists(options_.output));
+  vplat::close_machine();
   const struct {
     const char* what;
     std::vector<std::string> settings;
     const char* asked;
   } cases[] = {
-      {"no hard disk", {"$JobType=Secure", "$StoredJobUserId=ann", pin},
+      {"no hard disk", {"$StoredJobUserId=ann", pin},
        "the driver asked \"L'impression sécurisée/impr. de contrôle n'est pas disponible lorsque le "
        "périphérique de stockage est configuré sur non disponible. Souhaitez-vous encore imprimer?\" and took "
        "its default answer, No"},
@@ -270,6 +279,10 @@ TEST_F(RunnerKeywordsTest, AStoredJobThePrinterCannotKeepFailsWithTheDriversQues
     SCOPED_TRACE(c.what);
     // A machine each: the user and the installed disk stay with a printer.
     options_.machine = dir_ / ("machine" + std::to_string(++machine));
+    options_.settings = {};
+    ASSERT_EQ(0, run()) << err_.str();
+    fs::remove(options_.output);
+    options_.devmode = StoredJobDevmode("Secure");
     options_.settings = c.settings;
     EXPECT_EQ(1, run()) << err_.str();
     EXPECT_EQ(0u, err_.str().find("vorl-print: starting the document failed: ")) << err_.str();

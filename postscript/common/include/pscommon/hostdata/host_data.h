@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -60,6 +61,11 @@ bool HasFeatureKeyword(HANDLE printer, const char* keyword);
 // private part (or from the PPD's product name), then the printer
 // functions of storage and the host's installable option.
 bool IsStorageInstalled(HANDLE printer, std::span<const std::uint8_t> private_part = {});
+// The same with the installable options as `installed` reads them (an
+// option's value by its keyword; false for none): a job's, before the
+// printer keeps them.
+bool IsStorageInstalled(HANDLE printer, std::span<const std::uint8_t> private_part,
+                        const std::function<bool(const char* keyword, std::string* value)>& installed);
 
 // The two-letter prefix of the printer's PPD keywords (the first two letters
 // of its PPD's file name, upper-cased); the plug-ins' own keywords begin
