@@ -839,8 +839,9 @@ bool collation_stands(HANDLE printer, const std::vector<Given>& given, std::span
       storage_installed(printer, job, host, prefix))
     return true;
   const Given* collate = given_for(given, "Collate", prefix);
-  if (!collate) return host.take("Collate", "False", prefix);
-  error = "setting " + collate->name + ": " + collate->shown + " cannot stand with " +
+  if (!collate && host.take("Collate", "False", prefix)) return true;
+  error = "setting " + (collate ? collate->name + ": " + collate->shown : std::string("Collate: True")) +
+          " cannot stand with " +
           named(given, "%MetafileSpooling", "False", prefix) +
           " (the driver's sheet collates only a job the printer keeps on its storage device or one spooled as a "
           "metafile)";

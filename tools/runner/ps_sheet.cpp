@@ -128,7 +128,7 @@ bool PsSheet::shows(const std::string& keyword) const {
 }
 
 std::string PsSheet::missing(const std::string& keyword) const {
-  if (shows(keyword)) return {};
+  if (keyword.empty() || shows(keyword)) return {};
   // The plug-in's keywords that are no item are set by the sheet's dialogs
   // (a custom size's): theirs to check.
   const auto candidates = sheet::CandidateKeywordList();
