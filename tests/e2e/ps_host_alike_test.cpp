@@ -13,7 +13,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <span>
 #include <string>
@@ -21,8 +23,11 @@
 
 #include "driver_module.h"
 #include "package.h"
+#include "ppd_table.h"
 #include "pclcommon/settings/settings_view.h"
 #include "ps_host.h"
+#include "pshost/core/features.h"
+#include "pshost/core/settings.h"
 #include "render_tool.h"
 #include "xl_decoder.h"
 #include "vplat/gdi_services.h"
@@ -136,7 +141,10 @@ class PsHostAlike : public ::testing::Test {
   }
 
   fs::path machine(const char* package) const {
-    return dir_ / (std::string(package) == VORL_PS_PACKAGE ? "ps-machine" : "pcl-machine");
+    const std::string p = package;
+    return dir_ / (p == VORL_PS_PACKAGE    ? "ps-machine"
+                   : p == VORL_PCL_PACKAGE ? "pcl-machine"
+                                           : fs::path(p).stem().string() + "-machine");
   }
 
   // Prints a document through a package with these settings, over the
@@ -158,6 +166,45 @@ class PsHostAlike : public ::testing::Test {
   // part says that the DEVMODE carries one, as its sheet's scaling row
   // sets it: that flag is set too, through the driver's settings.
   fs::path scaled_devmode(const char* package_file, const fs::path& doc, SHORT scale) {
+    return application_devmode(package_file, doc, "-scaled", [&](std::vector<std::uint8_t>& dm,
+                                                                 const runner::Package& package) {
+      auto* d = reinterpret_cast<DEVMODEW*>(dm.data());
+      d->dmScale = scale;
+      d->dmFields |= DM_SCALE;
+      if (std::string(package_file) == VORL_PCL_PACKAGE) {
+        const runner::DriverModule driver(package.ui);
+        EXPECT_TRUE(driver.loaded());
+        EXPECT_EQ(SettingStatus::Ok, SettingsView::OfBlock(dm.data(), nullptr).SetNumber(vorl::DDMID::ScaleField, 1));
+      }
+    });
+  }
+
+  // The DEVMODE an application gets from the PostScript package's printer
+  // with the host's booklet chosen through the host's own settings: the
+  // booklet without the frames that the plug-in's sheet turns on for its
+  // pages (its rules turn them on with the booklet), so that its pages
+  // print as the PCL XL driver's.
+  fs::path booklet_devmode(const char* package_file, const fs::path& doc) {
+    return application_devmode(package_file, doc, "-booklet", [](std::vector<std::uint8_t>& dm,
+                                                                 const runner::Package& package) {
+      namespace ph = vplat::pshost;
+      const auto features =
+          ph::load_feature_set(std::u16string(vplat::kDriverDirectory) + u"\\" + vplat::from_utf8(package.data));
+      ASSERT_TRUE(features);
+      ph::Settings settings(features, vplat::from_utf8(package.printer));
+      settings.merge(dm);
+      ASSERT_TRUE(settings.set_option(*features->find("%PagePerSheet"), "Booklet"));
+      const std::vector<std::uint8_t> host = settings.devmode();
+      std::memcpy(dm.data() + reinterpret_cast<const DEVMODEW*>(dm.data())->dmSize, host.data() + sizeof(DEVMODEW),
+                  ph::kHostPartSize);
+    });
+  }
+
+  // The DEVMODE an application gets from the package's printer (installed
+  // by a job first), as `change` changes it, in a file for the runner named
+  // after the package's machine and `what`.
+  fs::path application_devmode(const char* package_file, const fs::path& doc, const std::string& what,
+                               const std::function<void(std::vector<std::uint8_t>&, const runner::Package&)>& change) {
     if (!fs::exists(machine(package_file))) print(package_file, doc, {}, dir_ / "install.prn");
     std::string error;
     const auto package = runner::read_package(package_file, error);
@@ -174,17 +221,10 @@ class PsHostAlike : public ::testing::Test {
       EXPECT_EQ(IDOK, DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(dm.data()),
                                           nullptr, DM_OUT_BUFFER));
       ClosePrinter(printer);
-      auto* d = reinterpret_cast<DEVMODEW*>(dm.data());
-      d->dmScale = scale;
-      d->dmFields |= DM_SCALE;
-      if (std::string(package_file) == VORL_PCL_PACKAGE) {
-        const runner::DriverModule driver(package->ui);
-        EXPECT_TRUE(driver.loaded());
-        EXPECT_EQ(SettingStatus::Ok, SettingsView::OfBlock(dm.data(), nullptr).SetNumber(vorl::DDMID::ScaleField, 1));
-      }
+      change(dm, *package);
     }
     vplat::close_machine();
-    const fs::path file = machine(package_file).string() + "-scaled.devmode";
+    const fs::path file = machine(package_file).string() + what + ".devmode";
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(dm.data()),
                                                 static_cast<std::streamsize>(dm.size()));
     return file;
@@ -241,6 +281,9 @@ TEST_F(PsHostAlike, PagesLieWhereTheTurnedPclXlSheetHasThem) {
     Relation relation;
     int sheets;
     SHORT scale = 100;  // an application's dmScale, per cent
+    // The host's booklet, on the PostScript printer of the sample model that
+    // makes no booklets itself.
+    bool host_booklet = false;
   };
   const Case cases[] = {
       {"two pages a sheet", 2, false, {"pages_per_sheet=2"}, {"%PagePerSheet=2"}, Relation::kTurned, 1},
@@ -249,7 +292,7 @@ TEST_F(PsHostAlike, PagesLieWhereTheTurnedPclXlSheetHasThem) {
       {"a negative page", 1, false, {}, {"%Negative=True"}, Relation::kTurnedNegative, 1},
       // Five pages on the four sides of two sheets, as the PCL XL driver
       // prints its booklet.
-      {"a booklet", 5, false, {"page_layout=2"}, {"%PagePerSheet=Booklet"}, Relation::kTurned, 4},
+      {"a booklet", 5, false, {"page_layout=2"}, {}, Relation::kTurned, 4, 100, true},
       // Both drivers scale what the application draws about the printable
       // area's corner, the page's origin. The application's DEVMODE goes
       // without the document's paper: the job gives it.
@@ -257,6 +300,8 @@ TEST_F(PsHostAlike, PagesLieWhereTheTurnedPclXlSheetHasThem) {
       {"two pages a sheet at 50 percent", 2, false, {"paper=A4", "pages_per_sheet=2"},
        {"paper=A4", "%PagePerSheet=2"}, Relation::kTurned, 1, 50},
   };
+  const std::string host_booklet =
+      vorl_test::package_without_feature(VORL_PS_PACKAGE, VORL_PS_PPD, "ORSignature", dir_).string();
   std::string pcl_jobs, ps_jobs;
   int sheets = 0;
   for (const Case& c : cases) {
@@ -268,8 +313,11 @@ TEST_F(PsHostAlike, PagesLieWhereTheTurnedPclXlSheetHasThem) {
     const bool scaled = c.scale != 100;
     pcl_jobs += print(VORL_PCL_PACKAGE, doc, c.pcl, dir_ / (name + ".prn"),
                       scaled ? scaled_devmode(VORL_PCL_PACKAGE, doc, c.scale) : fs::path());
-    ps_jobs += postscript(print(VORL_PS_PACKAGE, doc, c.ps, dir_ / (name + "-ps.prn"),
-                                scaled ? scaled_devmode(VORL_PS_PACKAGE, doc, c.scale) : fs::path()));
+    const char* ps_package = c.host_booklet ? host_booklet.c_str() : VORL_PS_PACKAGE;
+    ps_jobs += postscript(print(ps_package, doc, c.ps, dir_ / (name + "-ps.prn"),
+                                scaled           ? scaled_devmode(ps_package, doc, c.scale)
+                                : c.host_booklet ? booklet_devmode(ps_package, doc)
+                                                 : fs::path()));
     sheets += c.sheets;
   }
   const auto [pcl, ps] = render("sheets", pcl_jobs, ps_jobs, sheets);

@@ -132,4 +132,27 @@ std::map<std::string, std::string> job_features(const std::string& job) {
   return out;
 }
 
+std::filesystem::path package_without_feature(const std::filesystem::path& package, const std::filesystem::path& ppd,
+                                              const std::string& feature, const std::filesystem::path& dir) {
+  auto read = [](const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  std::istringstream lines(read(ppd));
+  std::string without;
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(feature) == std::string::npos) without += line + "\n";
+  const std::filesystem::path ppd_file = dir / ("without_" + feature + ".ppd");
+  std::ofstream(ppd_file, std::ios::binary) << without;
+  std::string text = read(package);
+  const std::size_t at = text.find(ppd.string());
+  if (at == std::string::npos) return {};
+  text.replace(at, ppd.string().size(), ppd_file.string());
+  const std::filesystem::path package_file = dir / ("without_" + feature + ".json");
+  std::ofstream(package_file, std::ios::binary) << text;
+  return package_file;
+}
+
 }  // namespace vorl_test

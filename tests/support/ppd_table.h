@@ -49,6 +49,14 @@ struct PpdTable {
 // with `error` set when the file cannot be read.
 PpdTable read_ppd(const std::filesystem::path& file, std::string* error = nullptr);
 
+// The PostScript package in the file `package` over a PPD of its own: its
+// PPD (the file `ppd`, which the package installs) without the feature
+// `feature`, every line that names it left out. The PPD and the package
+// are written into `dir`, the package keeping its driver's and printer's
+// names; its file, empty when the package does not name the PPD.
+std::filesystem::path package_without_feature(const std::filesystem::path& package, const std::filesystem::path& ppd,
+                                              const std::string& feature, const std::filesystem::path& dir);
+
 // The features a PostScript job sets, from its "%%BeginFeature: *F O"
 // lines: feature to option, the last one winning.
 std::map<std::string, std::string> job_features(const std::string& job);

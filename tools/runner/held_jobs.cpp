@@ -173,7 +173,7 @@ std::optional<std::string> held_job_refusal(const Package& p, const std::map<std
     std::optional<std::u16string> text;
     std::string error;
     if (vorl::IsDmaEncodedFunction(p.settings.at(key))) {
-      std::optional<std::string> secret = secret_value(key, value, error);
+      std::optional<std::string> secret = secret_value(key, value, form.length, error);
       if (!secret) return error;
       text = vplat::from_utf8(*secret);
       wipe(*secret);

@@ -634,7 +634,9 @@ bool set_driver_settings(const Package& p, const std::map<std::string, SettingVa
     // A secret (a stored job's PIN) comes from standard input or a file.
     std::optional<std::string> secret;
     if (vorl::IsDmaEncodedFunction(p.settings.at(name))) {
-      secret = secret_value(name, value, error);
+      // The most the setting takes, its terminator besides.
+      const auto most = vorl::DmaEncodedTextLimit(static_cast<std::uint16_t>(p.settings.at(name)));
+      secret = secret_value(name, value, static_cast<std::size_t>(std::max(most - 1, 0)), error);
       if (!secret) {
         FreeLibrary(dll);
         return false;
@@ -700,7 +702,7 @@ std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
                                                      const std::map<std::string, SettingValue>& given,
                                                      std::string& error, bool* machine_failed,
                                                      const std::vector<std::uint8_t>* start,
-                                                     ClaimedTempFile* settings_file) {
+                                                     ClaimedTempFile* settings_file, std::vector<std::string>* notes) {
   bool ignored = false;
   bool& failed_call = machine_failed ? *machine_failed : ignored;
   failed_call = false;
@@ -721,6 +723,8 @@ std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
     failed_call = true;
     return std::nullopt;
   }
+  // The job's DEVMODE before its settings, which a sheet would open on.
+  const std::vector<std::uint8_t> before = dm;
   auto* d = reinterpret_cast<DEVMODEW*>(dm.data());
   auto bad = [&](const std::string& name, const std::string& what) {
     error = "setting " + name + ": " + what;
@@ -800,7 +804,7 @@ std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
       } else {
         ++it;
       }
-    if (!apply_feature_keywords(p, keywords, settings, dm, error, failed_call)) return std::nullopt;
+    if (!apply_feature_keywords(p, keywords, settings, dm, before, error, failed_call, notes)) return std::nullopt;
   }
   // The entries of the PCL job modes' dialogs go where the dialogs put them,
   // once the job's DEVMODE is complete.

@@ -60,12 +60,15 @@ bool install_package(const Package& p, std::string& error);
 // them, and a held job refused when it lacks what holding it needs
 // (held_jobs.h; a settings file made for the job is `settings_file`, to be
 // kept until the job printed). Without a DEVMODE, *machine_failed
-// tells a failed call of the machine from a refused setting.
+// tells a failed call of the machine from a refused setting. What a
+// driver's sheet would tell the user of the changes its rules make with the
+// job's choices goes to `notes`.
 std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
                                                      const std::map<std::string, SettingValue>& settings,
                                                      std::string& error, bool* machine_failed = nullptr,
                                                      const std::vector<std::uint8_t>* start = nullptr,
-                                                     ClaimedTempFile* settings_file = nullptr);
+                                                     ClaimedTempFile* settings_file = nullptr,
+                                                     std::vector<std::string>* notes = nullptr);
 
 // Sets the package's driver settings in `devmode` (a DEVMODE of its driver)
 // through its data-access DLL, as given: what an application that writes the

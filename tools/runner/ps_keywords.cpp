@@ -10,6 +10,7 @@
 #include <span>
 
 #include "package.h"
+#include "ps_sheet.h"
 #include "secrets.h"
 #include "pscommon/devmode/devmode_keywords.h"
 #include "pscommon/devmode/devmode_values.h"
@@ -160,7 +161,11 @@ class Pin {
   ~Pin() { wipe(text_); }
 
   bool read(const std::string& name, const SettingValue& value, WORD printer_type, std::string& error) {
-    auto secret = secret_value(name, value, error);
+    pscommon::FieldRuleRecord rule{};
+    const std::size_t most = pscommon::StoredJobTextRule(name, printer_type, &rule) && rule.maximum > 0
+                                 ? std::min<std::size_t>(rule.maximum, kSecretChars - 1)
+                                 : kSecretChars - 1;
+    auto secret = secret_value(name, value, most, error);
     if (!secret) return false;
     text_ = vplat::from_utf8(*secret);
     wipe(*secret);
@@ -271,6 +276,14 @@ bool set_printer_data(HANDLE printer, Kept kept, const std::string& name, const 
     machine_failed = true;
   }
   return ok;
+}
+
+// A value of the plug-in's keyword as its sheet shows it: a switch "True"
+// or "False", however given.
+std::string plugin_option(const std::string& keyword, const std::string& given) {
+  const pscommon::DevmodeKeyword* row = pscommon::FindDevmodeKeyword(keyword.c_str());
+  if (!row || row->type != KeywordValueType::Flag) return given;
+  return given == "True" || given == "1" ? "True" : "False";
 }
 
 // A keyword of the UI plug-in's part of the DEVMODE.
@@ -525,6 +538,15 @@ class HostFeatures {
     for (const auto& [f, option] : own) settings_->set_option(*f, option);
   }
 
+  // An option the sheet's rules set for a feature the job did not choose,
+  // by the rules' name of it; false for no feature of the host's.
+  bool take(const std::string& keyword, const std::string& option, const pscommon::KeywordPrefix& prefix) {
+    const ph::HostFeature* f = keyword[0] == '%' ? find(keyword) : find(prefix.ToPpd(keyword.c_str()));
+    if (!f || !settings_->set_option(*f, option)) return false;
+    document_changed_ = true;
+    return true;
+  }
+
   // The PPD's constraints over the options given: the first choice one rules
   // out, with the choices that rule it out; none when they all stand.
   struct Conflict {
@@ -590,8 +612,9 @@ pscommon::rules::Values job_values(std::span<std::uint8_t> devmode, const HostFe
   values.option = [devmode, &host, &prefix](const char* keyword, std::string* option) {
     if (keyword[0] == '#') return false;
     if (keyword[0] == '$') {
+      // Lists and switches, as the sheet shows them ("True", "False").
       const pscommon::DevmodeKeyword* row = pscommon::FindDevmodeKeyword(keyword);
-      if (!row || row->type != KeywordValueType::Text) return false;
+      if (!row || (row->type != KeywordValueType::Text && row->type != KeywordValueType::Flag)) return false;
       pscommon::DevmodeValues part(pscommon::FindPrivateDevmode(devmode), nullptr, nullptr);
       char text[128] = {};
       if (!part.Get(keyword, KeywordValueType::Text, text, sizeof text - 1)) return false;
@@ -633,10 +656,7 @@ bool plugin_rules_allow(const std::vector<Given>& given, std::span<std::uint8_t>
   };
   auto refuse = [&](const Given& g, const std::string& with, WORD message) {
     error = "setting " + g.name + ": " + g.shown + " cannot stand with " + with;
-    WCHAR text[512] = {};
-    const HMODULE strings = pscommon::GetPrinterFunctionModule();
-    if (message != 1 && strings && LoadStringW(strings, message, text, 512) > 0)
-      error += " (" + vplat::to_utf8(text) + ")";
+    if (const std::string words = sheet_words(message); !words.empty()) error += " (" + words + ")";
     return false;
   };
   for (const bool by_reason : {false, true})
@@ -669,6 +689,165 @@ bool booklet_allows_duplex(const std::vector<Given>& given, const HostFeatures& 
   return false;
 }
 
+// Whether a public setting stands for the feature: an application's
+// DEVMODE chooses it, whether or not the sheet shows it.
+bool stands_for_public(const HostFeatures& host, const ph::HostFeature& f) {
+  if (&f == host.features().color_mode()) return true;
+  return std::any_of(std::begin(kPublicKeys), std::end(kPublicKeys),
+                     [&](const PublicKey& k) { return k.feature && f.keyword == k.feature; });
+}
+
+// The PPD's constraints over the options given: false naming the first
+// choice one rules out, with the choices that rule it out.
+bool ppd_allows(const std::vector<Given>& given, const HostFeatures& host, const pscommon::KeywordPrefix& prefix,
+                std::string& error) {
+  const auto conflict = host.constrained(given);
+  if (!conflict.given) return true;
+  std::string why;
+  for (const ph::Choice& r : conflict.reasons)
+    why += std::string(why.empty() ? "" : ", ") + named(given, r.first, r.second, prefix);
+  error = "setting " + conflict.given->name + ": " + conflict.given->shown + " cannot stand with " +
+          (why.empty() ? "the other choices" : why);
+  return false;
+}
+
+// A value the sheet's rules set, as a setting of the plug-in's part takes
+// it: its switches by truth, its lists by option.
+SettingValue option_value(const std::string& option) {
+  if (option == "True" || option == "False") return SettingValue(option == "True");
+  return SettingValue(option);
+}
+
+// The job's choices as the printer's sheet would make them: the given
+// settings the sheet has items of, with the option (or the copies' number)
+// each leaves in the job, and how a refusal names the values of the job.
+class OnTheSheet {
+ public:
+  OnTheSheet(const PsSheet& sheet, const std::vector<Given>& given, std::span<std::uint8_t> job,
+             const HostFeatures& host, const pscommon::KeywordPrefix& prefix)
+      : sheet_(sheet), given_(given), host_(host), prefix_(prefix) {
+    const pscommon::rules::Values now = job_values(job, host, prefix);
+    for (const Given& g : given) {
+      std::string keyword;
+      if (g.feature && !g.feature->installable) keyword = prefix.FromPpd(g.feature->keyword.c_str());
+      else if (g.name == "copies") keyword = std::string(kCopiesKeyword);
+      else if (!g.feature && !g.name.empty() && g.name[0] == '$') keyword = g.name;
+      if (keyword.empty() || !sheet.shows(keyword)) continue;
+      std::string option;
+      LONG number = 0;
+      const pscommon::DevmodeKeyword* row = pscommon::FindDevmodeKeyword(keyword.c_str());
+      if (keyword == kCopiesKeyword) {
+        if (!now.number(keyword.c_str(), &number)) continue;
+        option = std::to_string(number);
+      } else if (row) {
+        // As given: a value the part keeps in the place of another may
+        // stand there no more.
+        option = plugin_option(keyword, g.shown);
+      } else if (!now.option(keyword.c_str(), &option)) {
+        continue;
+      }
+      choices_.push_back({g.name, g.shown, keyword, option});
+    }
+    facts_.own_booklet = sheet.shows("KVSignature");
+    const ph::HostFeature* nup = host.find("%PagePerSheet");
+    facts_.booklet_offered = nup && nup->option_index("Booklet") >= 0;
+    facts_.duplex_unit_off = host.option("Option3") == "False";
+  }
+
+  // An option the sheet never shows as the job ends: false with why.
+  bool shown(std::span<std::uint8_t> job, std::string& error) const {
+    const pscommon::rules::Values values = sheet_.values(job_values(job, host_, prefix_));
+    for (const SheetChoice& c : choices_)
+      if (const std::string why = sheet_.hidden(c, values, facts_); !why.empty()) {
+        error = "setting " + c.name + ": " + why;
+        return false;
+      }
+    return true;
+  }
+
+  // The choices made one after another from the values the job started
+  // with (`before`, `started`): false with the refusal, else what the
+  // rules change besides.
+  bool made(std::span<std::uint8_t> before, const HostFeatures& started, SheetChanges& changes,
+            std::string& error) const {
+    const SheetNamer name = [this](const std::string& keyword, const std::string& option) {
+      return named(given_, plain(keyword), option, prefix_);
+    };
+    const auto default_of = [this](const std::string& keyword) {
+      const ph::HostFeature* f = host_.find(plain(keyword));
+      return f ? f->default_option : std::string();
+    };
+    return sheet_.make(choices_, sheet_.values(job_values(before, started, prefix_)),
+                       pscommon::FindPrivateDevmode(before), facts_, name, default_of, changes, error);
+  }
+
+ private:
+  // A keyword as the user gives it: the PPD's name of a feature.
+  std::string plain(const std::string& keyword) const {
+    const bool feature = !keyword.empty() && std::string_view("$%#").find(keyword[0]) == std::string_view::npos;
+    return feature ? prefix_.ToPpd(keyword.c_str()) : keyword;
+  }
+
+  const PsSheet& sheet_;
+  const std::vector<Given>& given_;
+  const HostFeatures& host_;
+  const pscommon::KeywordPrefix& prefix_;
+  std::vector<SheetChoice> choices_;
+  pscommon::sheet::HiddenOptionFacts facts_;
+};
+
+// Whether the printer has a storage device, as the job leaves its
+// installable options; the device's option and its value in `device` and
+// `option` where the printer's model names one.
+bool storage_installed(HANDLE printer, std::span<std::uint8_t> job, const HostFeatures& host,
+                       const pscommon::KeywordPrefix& prefix, std::string* device = nullptr,
+                       std::string* option = nullptr) {
+  const auto installed = [&](const char* keyword, std::string* value) {
+    const std::string name = host.find(keyword) ? keyword : prefix.ToPpd(keyword);
+    *value = host.option(name);
+    if (device) *device = name;
+    if (option) *option = *value;
+    return !value->empty();
+  };
+  return pscommon::IsStorageInstalled(printer, pscommon::FindPrivateDevmode(job), installed);
+}
+
+// A stored job (secure, proof, delayed) the job asks for on a printer
+// without a storage device to hold it: the sheet offers none but a normal
+// job there. Refused naming the job type and the device's option as given;
+// one the job's DEVMODE brings is the driver's to ask about where the
+// document starts.
+bool storage_holds_stored_job(HANDLE printer, const std::vector<Given>& given, std::span<std::uint8_t> job,
+                              const HostFeatures& host, const pscommon::KeywordPrefix& prefix, std::string& error) {
+  const Given* type = given_for(given, "$JobType", prefix);
+  if (!type || type->shown == "Normal") return true;
+  std::string device, option;
+  if (storage_installed(printer, job, host, prefix, &device, &option)) return true;
+  error = "setting " + type->name + ": " + type->shown + " cannot stand with " +
+          (device.empty() ? std::string("the printer as it is") : named(given, device, option, prefix)) +
+          " (the printer has no storage device to hold it)";
+  return false;
+}
+
+// Copies are collated as the sheet lets them be: where the printer keeps
+// the job on its storage device, or the job is spooled as a metafile.
+// Collation the job asks for otherwise is refused naming both; one its
+// DEVMODE brings gives way, as the sheet clears its box.
+bool collation_stands(HANDLE printer, const std::vector<Given>& given, std::span<std::uint8_t> job,
+                      HostFeatures& host, const pscommon::KeywordPrefix& prefix, std::string& error) {
+  if (host.option("Collate") != "True" || host.option("%MetafileSpooling") == "True" ||
+      storage_installed(printer, job, host, prefix))
+    return true;
+  const Given* collate = given_for(given, "Collate", prefix);
+  if (!collate && host.take("Collate", "False", prefix)) return true;
+  error = "setting " + (collate ? collate->name + ": " + collate->shown : std::string("Collate: True")) +
+          " cannot stand with " +
+          named(given, "%MetafileSpooling", "False", prefix) +
+          " (the driver's sheet collates only a job the printer keeps on its storage device or one spooled as a "
+          "metafile)";
+  return false;
+}
+
 // A stored job (secure, proof, delayed) is held by the printer on the lines
 // of its job header; an EPS or archive file has no header, so the job would
 // print at once, for anyone at the tray. Refused naming the job type and
@@ -697,7 +876,8 @@ bool output_carries_stored_job(const std::vector<Given>& given, std::span<std::u
 
 bool apply_feature_keywords(const Package& p, const std::map<std::string, SettingValue>& keywords,
                             const std::map<std::string, SettingValue>& settings, std::vector<std::uint8_t>& devmode,
-                            std::string& error, bool& machine_failed) {
+                            const std::vector<std::uint8_t>& start, std::string& error, bool& machine_failed,
+                            std::vector<std::string>* notes) {
   machine_failed = false;
   std::vector<std::pair<const PublicKey*, const SettingValue*>> publics;
   for (const auto& [setting, value] : settings)
@@ -736,6 +916,14 @@ bool apply_feature_keywords(const Package& p, const std::map<std::string, Settin
     machine_failed = true;
     return false;
   }
+  // The job's values before its choices, as the sheet would open on them.
+  std::vector<std::uint8_t> before = start;
+  HostFeatures started;
+  if (!started.open(p, h, before, error)) {
+    machine_failed = true;
+    return false;
+  }
+  const PsSheet sheet(h, host.features(), prefix);
   std::vector<Given> given;
   // A feature named again (by its keyword after the public setting, as the
   // command line's keyword after the document's paper) takes the later.
@@ -771,22 +959,38 @@ bool apply_feature_keywords(const Package& p, const std::map<std::string, Settin
   WORD printer_type = 0;
   if (!pscommon::GetPrinterType(h, &printer_type)) printer_type = 0;
   // What the sheet would not take is refused before anything is kept for
-  // the printer's user.
+  // the printer's user: a plug-in keyword it has no item of, or a value its
+  // item does not take.
   Pin pin;
   for (const auto& [keyword, value] : keywords) {
     if (!stored_job_choice_taken(h, printer_type, keyword, value, error)) return false;
+    if (!keyword.empty() && keyword[0] == '$') {
+      if (const std::string why = sheet.missing(keyword); !why.empty()) {
+        error = "setting " + keyword + ": " + why;
+        return false;
+      }
+    }
     if (kept_in_printer_data(keyword) == Kept::password && !pin.read(keyword, value, printer_type, error)) return false;
   }
   if (!held_job_has_its_texts(h, keywords, pin, error, machine_failed)) return false;
-  for (const auto& [keyword, value] : keywords) {
+  // The user's own values are kept once nothing more refuses the job.
+  std::vector<std::pair<Kept, const std::pair<const std::string, SettingValue>*>> to_keep;
+  for (const auto& entry : keywords) {
+    const auto& [keyword, value] = entry;
     if (keyword.empty()) continue;
     if (keyword[0] == '$') {
       given.push_back({keyword, text_of_value(value), nullptr, {}});
       const Kept kept = kept_in_printer_data(keyword);
-      const bool ok = kept != Kept::none
-                          ? set_printer_data(h, kept, keyword, value, pin.text(), error, machine_failed)
-                          : set_private(pscommon::FindPrivateDevmode(devmode), keyword, value, error);
-      if (!ok) return false;
+      if (kept == Kept::none && !set_private(pscommon::FindPrivateDevmode(devmode), keyword, value, error))
+        return false;
+      // A secret's value names where it was read from.
+      const std::string why =
+          kept == Kept::password ? "" : sheet.refusal(keyword, plugin_option(keyword, text_of_value(value)));
+      if (!why.empty()) {
+        error = "setting " + keyword + ": " + why;
+        return false;
+      }
+      if (kept != Kept::none) to_keep.emplace_back(kept, &entry);
       continue;
     }
     // The plug-ins name the PPD's features with their own prefix.
@@ -802,25 +1006,53 @@ bool apply_feature_keywords(const Package& p, const std::map<std::string, Settin
       error = "setting " + keyword + ": the page size gives the page region; choose PageSize (or paper) instead";
       return false;
     }
+    // The sheet shows the document's features it has items of, with the
+    // options of its own lists; an application's DEVMODE sets those the
+    // public settings stand for, the printer's sheet the installed options.
+    const std::string item = prefix.FromPpd(f->keyword.c_str());
+    if (const std::string why = f->installable || stands_for_public(host, *f) ? "" : sheet.missing(item);
+        !why.empty()) {
+      error = "setting " + keyword + ": " + why;
+      return false;
+    }
     if (!set({keyword, text_of_value(value), f, text_of_value(value)})) return false;
+    if (const std::string why = f->installable ? "" : sheet.refusal(item, text_of_value(value)); !why.empty()) {
+      error = "setting " + keyword + ": " + why;
+      return false;
+    }
   }
   host.resolve_stored(given);
-  if (const auto conflict = host.constrained(given); conflict.given) {
-    std::string why;
-    for (const ph::Choice& r : conflict.reasons)
-      why += std::string(why.empty() ? "" : ", ") + named(given, r.first, r.second, prefix);
-    error = "setting " + conflict.given->name + ": " + conflict.given->shown + " cannot stand with " +
-            (why.empty() ? "the other choices" : why);
-    return false;
-  }
-  if (!booklet_allows_duplex(given, host, prefix, error)) return false;
-  if (!host.store(h, devmode, error, machine_failed)) return false;
-  // The plug-in's own rules over the job as it now stands, as its sheet
-  // applies them.
   const std::span<std::uint8_t> job(devmode);
-  // The stored job's refusal first, which says why the pair cannot stand.
-  return output_carries_stored_job(given, job, host, prefix, error) &&
-         plugin_rules_allow(given, job, host, prefix, error);
+  const OnTheSheet on_sheet(sheet, given, job, host, prefix);
+  if (!on_sheet.shown(job, error) || !ppd_allows(given, host, prefix, error) ||
+      !booklet_allows_duplex(given, host, prefix, error))
+    return false;
+  // The choices made on the sheet one after another, each with what the
+  // plug-in's rules change with it; what they change that the job did not
+  // choose comes along, as on the sheet.
+  SheetChanges changes;
+  if (!on_sheet.made(std::span<std::uint8_t>(before), started, changes, error)) return false;
+  if (!changes.options.empty()) {
+    for (const auto& [keyword, option] : changes.options)
+      if (!host.take(keyword, option, prefix) &&
+          !set_private(pscommon::FindPrivateDevmode(devmode), keyword, option_value(option), error))
+        return false;
+    if (!ppd_allows(given, host, prefix, error)) return false;
+  }
+  // The plug-in's own rules over the job as it now stands, as its sheet
+  // applies them; the stored job's refusal first, which says why the pair
+  // cannot stand.
+  if (!output_carries_stored_job(given, job, host, prefix, error) ||
+      !storage_holds_stored_job(h, given, job, host, prefix, error) ||
+      !collation_stands(h, given, job, host, prefix, error) || !plugin_rules_allow(given, job, host, prefix, error))
+    return false;
+  // Nothing refuses the job now: the printer keeps its installed options,
+  // the user's store the user's values.
+  if (!host.store(h, devmode, error, machine_failed)) return false;
+  for (const auto& [kept, entry] : to_keep)
+    if (!set_printer_data(h, kept, entry->first, entry->second, pin.text(), error, machine_failed)) return false;
+  if (notes) notes->insert(notes->end(), changes.notes.begin(), changes.notes.end());
+  return true;
 }
 
 }  // namespace runner

@@ -39,12 +39,18 @@ struct Package;
 // `settings` (paper, orientation, duplex, collate, color, resolution, whose
 // public fields `devmode` holds already, and copies) are set as the host
 // features they stand for (PageSize, %Orientation, Duplex, Collate, the
-// PPD's colour mode, Resolution), so that they meet the same rules. False
-// with the first refusal ("setting NAME: ...", naming each setting by the
-// name the job gave it) in `error`; `machine_failed` when a call of the
-// machine failed instead.
+// PPD's colour mode, Resolution), so that they meet the same rules. The
+// choices are weighed as the printer's document sheet weighs them made on
+// it, from the DEVMODE the job started with (`start`, before its public
+// settings): what the sheet does not offer or its rules refuse is refused,
+// and what its rules change besides comes along, with what the sheet would
+// tell the user of it in `notes`. Nothing is kept for the printer or its
+// user before every check passed. False with the first refusal ("setting
+// NAME: ...", naming each setting by the name the job gave it) in `error`;
+// `machine_failed` when a call of the machine failed instead.
 bool apply_feature_keywords(const Package& p, const std::map<std::string, SettingValue>& keywords,
                             const std::map<std::string, SettingValue>& settings, std::vector<std::uint8_t>& devmode,
-                            std::string& error, bool& machine_failed);
+                            const std::vector<std::uint8_t>& start, std::string& error, bool& machine_failed,
+                            std::vector<std::string>* notes = nullptr);
 
 }  // namespace runner

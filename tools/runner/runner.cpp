@@ -279,12 +279,15 @@ int run(const Options& o, std::ostream& report, std::ostream& err) {
   // A settings file made for the job is read when its document starts, and
   // goes when the runner returns.
   ClaimedTempFile settings_file;
+  std::vector<std::string> notes;
   auto devmode = job_devmode(*package, doc->settings, error, &machine_failed,
-                             given_devmode ? &*given_devmode : nullptr, &settings_file);
+                             given_devmode ? &*given_devmode : nullptr, &settings_file, &notes);
   if (!devmode) {
     say(machine_failed ? with_damage(*package, error) : error);
     return machine_failed ? 1 : 2;
   }
+  // What a sheet would have told the user of the job's choices.
+  for (const std::string& note : notes) say("warning: " + note);
   Progress progress;
   if (o.progress)
     progress = [&](std::size_t page, std::size_t pages) {

@@ -255,6 +255,18 @@ bool GetPrinterType(HANDLE printer, WORD* type) {
 }
 
 bool IsStorageInstalled(HANDLE printer, std::span<const std::uint8_t> private_part, DWORD* read_error) {
+  return IsStorageInstalled(printer, private_part, [printer, read_error](const char* keyword, std::string* value) {
+    const std::vector<char> data = ReadFeatureKeywords(printer, read_error);
+    std::string_view found;
+    if (!FindFeatureKeywordRecord(std::string_view(data.data(), data.size()), keyword, &found) || found.size() >= 64)
+      return false;
+    *value = found;
+    return true;
+  });
+}
+
+bool IsStorageInstalled(HANDLE printer, std::span<const std::uint8_t> private_part,
+                        const std::function<bool(const char* keyword, std::string* value)>& installed) {
   WORD printer_type = 0;
   if (!private_part.empty()) {
     printer_type = GetDevmodePrinterType(private_part);
@@ -273,11 +285,8 @@ bool IsStorageInstalled(HANDLE printer, std::span<const std::uint8_t> private_pa
   (void)CallPrinterFunction(PrinterFunctionId::StorageKeyword, printer_type, nullptr, keyword);
   keyword[sizeof keyword - 1] = '\0';
   if (keyword[0] == '\0') return false;
-  const std::vector<char> data = ReadFeatureKeywords(printer, read_error);
-  std::string_view value;
-  if (!FindFeatureKeywordRecord(std::string_view(data.data(), data.size()), keyword, &value) || value.empty() ||
-      value.size() >= 64)
-    return false;
+  std::string value;
+  if (!installed(keyword, &value) || value.empty()) return false;
   return value != "False";
 }
 

@@ -11,30 +11,30 @@
 #include <vector>
 
 #include "features/model_state.h"
-#include "features/option_rows.h"
 #include "pscommon/devmode/private_devmode.h"
 #include "pscommon/job/stored_job_rules.h"
 #include "pscommon/log/log.h"
 #include "pscommon/module/memory.h"
 #include "pscommon/module/printer_functions.h"
 #include "pscommon/outside/document_monitor.h"
+#include "pscommon/sheet/option_rows.h"
+#include "pscommon/sheet/sheet_items.h"
 
 namespace tamsui {
 namespace {
+
+using pscommon::sheet::FindOptionRow;
+using pscommon::sheet::kDetailsGroupName;
+using pscommon::sheet::OptionRowTable;
+using pscommon::sheet::RowExtensionKind;
+using pscommon::sheet::RowOption;
+using pscommon::sheet::RowType;
 
 constexpr DWORD kListBytes = 2048;
 constexpr int kNameChars = 255;
 // compstui's own text between an extended check box's title and its state.
 constexpr ULONG_PTR kCheckBoxSeparator = 64710;
 constexpr DWORD kAutoSelectText = 21402;
-
-// Capability bits that offer items.
-using pscommon::kCapabilityBannerSheet;
-using pscommon::kCapabilityDelayedPrint;
-using pscommon::kCapabilityDocumentMonitor;
-using pscommon::kCapabilityImageRotation;
-using pscommon::kCapabilityMailNotify;
-using pscommon::kCapabilityStoredJobs;
 
 // A UTF-16 text of the host's: `ask`(buffer, size, needed) is asked its
 // size, then for the characters it announced, into a buffer with one more
@@ -48,12 +48,6 @@ std::u16string ReadHostText(Ask ask) {
   std::vector<WCHAR> buffer(chars + 1, 0);
   if (ask(reinterpret_cast<PBYTE>(buffer.data()), chars * static_cast<DWORD>(sizeof(WCHAR)), &needed) < 0) return {};
   return buffer.data();
-}
-
-bool IsColourItem(std::string_view k) {
-  return k.starts_with("$ColorDensity_") || k == "!ImageBalance" || k == "!ColorBalance" || k == "!RgbDetailsBitmap" ||
-         k == "!CmykColorBitmap" || k == "!ColorIndicator" || k == "$GraphicsMode" || k == "$ColorBalanceAdjustment" ||
-         k == "$ColorBalanceTarget";
 }
 
 }  // namespace
@@ -89,60 +83,37 @@ FeatureModel::FeatureModel(IPrintCoreUI2* core, POEMUIOBJ obj, HANDLE printer)
 FeatureModel::~FeatureModel() = default;
 
 void FeatureModel::BuildFeatureList() {
-  // The list holds 2048 bytes; a feature past them gets no item, and the
-  // log says which.
-  auto add = [this](const char* keyword) {
-    if (!features_.Append(keyword)) PS_LOG(Error, "FeatureModel", "No room for the feature [%s].", keyword);
-  };
   char all[kListBytes] = {};
   DWORD needed = 0;
   if (core_->EnumFeatures(obj_, 0, all, sizeof all, &needed) < 0) return;
   const pscommon::StringList host(all);
+  std::vector<pscommon::sheet::HostFeatureFact> facts;
   for (int i = 0; i < host.Count(); ++i) {
     const char* keyword = host.At(i);
+    bool installable = false;
     if (IsPrinterFeatureKeyword(keyword)) {
       // "InstallableOptions" and its terminator, no more.
       char group[19 + 1] = {};
       DWORD type = 0;
-      const bool read =
-          core_->GetFeatureAttribute(obj_, 0, keyword, "OpenGroupType", &type, reinterpret_cast<PBYTE>(group),
-                                     sizeof group - 1, &needed) >= 0;
-      bool excluded = Is(keyword, "Color") || (read && std::string_view(group) == "InstallableOptions");
-      for (const char* name : ExcludedFeatureList()) excluded = excluded || Is(keyword, name);
-      if (!excluded) add(keyword);
-    } else if (keyword[0] == '%') {
-      if (FindOptionRow(keyword)) add(keyword);
-    } else {
-      add(keyword);
+      installable = core_->GetFeatureAttribute(obj_, 0, keyword, "OpenGroupType", &type,
+                                               reinterpret_cast<PBYTE>(group), sizeof group - 1, &needed) >= 0 &&
+                    std::string_view(group) == "InstallableOptions";
     }
+    facts.push_back({keyword, installable});
   }
-  const bool colour = IsColorDevice();
-  if (colour)
-    for (const char* keyword : {"#Color", "#ICMMethod", "#ICMIntent"}) add(keyword);
-  for (const char* keyword : CandidateKeywordList())
-    if (IsItemAvailable(keyword, colour)) add(keyword);
-}
-
-bool FeatureModel::IsItemAvailable(const char* keyword, bool colour) {
-  const std::string_view k(keyword);
   const pscommon::PrinterDataStore& store = impl_->store;
-  auto listed = [&](const char* name) { return features_.Contains(name); };
-  if (k == "$BannerSheet") return store.HasCapability(kCapabilityBannerSheet);
-  if (k == "$ImageRotation") return store.HasCapability(kCapabilityImageRotation);
-  if (k == "$MailNotify" || k == "$MailAddress") return store.HasCapability(kCapabilityMailNotify);
-  if (k == "$UseDocumentMonitor") return store.HasCapability(kCapabilityDocumentMonitor) && pscommon::IsVigilInstalled();
-  if (k == "$JobType" || k == "$StoredJobUserId" || k == "$StoredJobPassword" || k == "$SpecifyDocName" ||
-      k == "$DocumentName" || k == "!JobTypeButton")
-    return store.HasCapability(kCapabilityStoredJobs);
-  if (k == "$StartPrintTime") return store.HasCapability(kCapabilityDelayedPrint);
-  if (k == "$UIStaple" || k == "$MixSizedStapleDocument" || k == "!StapleBitmap") return listed("KVStaple");
-  if (k == "$UIPunch" || k == "$MixSizedPunchDocument" || k == "!PunchBitmap") return listed("KVPunch");
-  if (k == "!MixSizeButton") return listed("$MixSizedStapleDocument") || listed("$MixSizedPunchDocument");
-  if (k == "!FoldBitmap") return listed("KVFold");
-  if (k == "$SaddleMargin" || k == "$SaddleMarginWidth") return listed("KVSignature");
-  if (k == "!ColorModeBitmap") return listed("KVColorMode");
-  if (IsColourItem(k)) return colour;
-  return true;
+  pscommon::sheet::PrinterOffers offers;
+  offers.capability = [&store](DWORD bits) { return store.HasCapability(bits); };
+  offers.colour = IsColorDevice();
+  offers.document_monitor = [] { return pscommon::IsVigilInstalled(); };
+  // The list holds 2048 bytes; a feature past them gets no item, and the
+  // log says which.
+  pscommon::sheet::FeatureListSink sink;
+  sink.add = [this](const char* keyword) {
+    if (!features_.Append(keyword)) PS_LOG(Error, "FeatureModel", "No room for the feature [%s].", keyword);
+  };
+  sink.listed = [this](const char* keyword) { return features_.Contains(keyword); };
+  pscommon::sheet::BuildFeatureList(facts, offers, sink);
 }
 
 int FeatureModel::CountGroupMembers(std::size_t row, std::size_t* span) const {

@@ -24,11 +24,15 @@
 #include "pscommon/text/string_list.h"
 #include "vplat/pshost/oem_ui.h"
 
+namespace pscommon::sheet {
+struct OptionRow;
+}  // namespace pscommon::sheet
+
 namespace tamsui {
 
 namespace rules = pscommon::rules;
 
-struct OptionRow;
+using pscommon::sheet::OptionRow;
 
 // An item's keyword and the option keywords of a list item, in option order.
 struct KeywordInfo {

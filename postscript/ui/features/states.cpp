@@ -8,90 +8,33 @@
 #include "features/model_state.h"
 #include "pscommon/log/log.h"
 #include "pscommon/rules/rules.h"
+#include "pscommon/sheet/sheet_items.h"
 
 namespace tamsui {
 namespace {
 
-constexpr int kNormal = 0;
-constexpr int kShownDisabled = 1;
-constexpr int kHidden = 2;
-
-// Steps tested in order; a step whose conditions hold sets the state.
-struct StateStep {
-  const char* conditions;
-  int state;
-};
-struct StateRow {
-  std::vector<const char*> keywords;
-  std::vector<StateStep> steps;
-};
-
-const char* const kBlackOrIcm = "KVColorMode = Black | #ICMMethod != None";
-
-const std::vector<StateRow>& ItemDisplayStateRules() {
-  static const std::vector<StateRow> rows = {
-      {{"KVNumPunchHoles"}, {{"$UIPunch = None", kShownDisabled}}},
-      {{"$BannerSheet"}, {{"$JobType = Secure,Delay", kShownDisabled}}},
-      {{"!PageSizeButton"}, {{"PageSize != CustomPageSize", kHidden}}},
-      {{"!JobTypeButton"}, {{"$JobType = Normal", kShownDisabled}}},
-      {{"$DisableFrameNup"}, {{"%PagePerSheet = 1,Booklet", kShownDisabled}}},
-      {{"$SaddleMargin"}, {{"KVSignature = None", kShownDisabled}}},
-      {{"$SaddleMarginWidth"}, {{"KVSignature = None | $SaddleMargin = False", kShownDisabled}}},
-      {{"$BindMarginFrontWidth", "$BindMarginBackWidth"}, {{"$BindMarginLocation = None", kShownDisabled}}},
-      {{"#ICMIntent", "#ICMMethod"}, {{"#Color = Mono", kShownDisabled}}},
-      {{"KVColorMode", "!ColorModeBitmap", "KVOutputMode", "!OutputModeBitmap", "KVBrightness", "!ColorBalance",
-        "KVEngineScreen"},
-       {{"#ICMMethod != None", kShownDisabled}}},
-      {{"KVColorTemperature", "KVRGBInputProfile"}, {{"KVColorMode = Black", kShownDisabled}}},
-      {{"KVRGBBCorrection"}, {{kBlackOrIcm, kShownDisabled}, {"$GraphicsMode = General", kHidden}}},
-      {{"KVRGBCCorrection"},
-       {{kBlackOrIcm, kShownDisabled}, {"$GraphicsMode = Expert", kNormal}, {"KVColorMode = Black", kShownDisabled}}},
-      {{"!ImageBalance"}, {{"KVColorMode = Black | #ICMMethod != None | $GraphicsMode = General", kShownDisabled}}},
-      {{"$GraphicsMode"}, {{kBlackOrIcm, kShownDisabled}}},
-      {{"$ColorBalanceTarget", "$ColorDensity_BlackLow", "$ColorDensity_BlackMiddle", "$ColorDensity_BlackHigh",
-        "$ColorDensity_CyanLow", "$ColorDensity_CyanMiddle", "$ColorDensity_CyanHigh", "$ColorDensity_MagentaLow",
-        "$ColorDensity_MagentaMiddle", "$ColorDensity_MagentaHigh", "$ColorDensity_YellowLow",
-        "$ColorDensity_YellowMiddle", "$ColorDensity_YellowHigh"},
-       {{"$ColorBalanceAdjustment = False", kShownDisabled}}},
-      {{"KVCMYKCorrectionTarget"}, {{"KVCMYKCorrectionSTD = None", kShownDisabled}}},
+// The items' selections as the sheet's rules read them.
+rules::Values SelectionValues(FeatureModel& model) {
+  rules::Values values;
+  values.option = [&model](const char* k, std::string* option) {
+    char buffer[128] = {};
+    if (!model.GetSelectedOption(k, buffer, sizeof buffer)) return false;
+    *option = buffer;
+    return true;
   };
-  return rows;
-}
-
-// The rows' conditions, read once.
-const std::vector<rules::RuleCondition>& StepConditions(const char* text) {
-  static std::vector<std::pair<const char*, std::vector<rules::RuleCondition>>> parsed;
-  for (const auto& [key, list] : parsed) {
-    if (key == text) return list;
-  }
-  return parsed.emplace_back(text, rules::ParseConditions(text)).second;
+  return values;
 }
 
 }  // namespace
 
 int FeatureModel::ItemDisplayState(const char* keyword) {
   if (Is(keyword, "!MixSizeButton")) {
-    return IsMixSizedStapleDocument() || IsMixSizedPunchDocument() ? kNormal : kShownDisabled;
+    return IsMixSizedStapleDocument() || IsMixSizedPunchDocument() ? pscommon::sheet::kItemShown
+                                                                   : pscommon::sheet::kItemDisabled;
   }
   // The rules read the selections of the items; a keyword that cannot be
   // read leaves the state as it is.
-  rules::Values values;
-  values.option = [this](const char* k, std::string* option) {
-    char buffer[128] = {};
-    if (!GetSelectedOption(k, buffer, sizeof buffer)) return false;
-    *option = buffer;
-    return true;
-  };
-  int state = kNormal;
-  for (const StateRow& row : ItemDisplayStateRules()) {
-    if (std::none_of(row.keywords.begin(), row.keywords.end(), [&](const char* k) { return Is(k, keyword); }))
-      continue;
-    for (const StateStep& step : row.steps) {
-      if (rules::EvaluateConditions(StepConditions(step.conditions), values)) state = step.state;
-    }
-    break;
-  }
-  return state;
+  return pscommon::sheet::ItemDisplayState(keyword, SelectionValues(*this));
 }
 
 void FeatureModel::ApplyItemDisplayState(OPTITEM& item) {
@@ -100,10 +43,10 @@ void FeatureModel::ApplyItemDisplayState(OPTITEM& item) {
   if (item.Flags & OPTIF_CALLBACK) item.Flags &= ~(OPTIF_HIDE | OPTIF_DISABLED);
   ref->state &= ~(keyword_state::kShownDisabled | keyword_state::kHidden);
   const int state = ItemDisplayState(ref->keyword);
-  if (state == kShownDisabled) {
+  if (state == pscommon::sheet::kItemDisabled) {
     item.Flags |= OPTIF_DISABLED;
     ref->state |= keyword_state::kShownDisabled;
-  } else if (state == kHidden) {
+  } else if (state == pscommon::sheet::kItemHidden) {
     item.Flags |= OPTIF_HIDE;
     ref->state |= keyword_state::kHidden;
   }
@@ -111,6 +54,7 @@ void FeatureModel::ApplyItemDisplayState(OPTITEM& item) {
 
 HRESULT FeatureModel::EnumHideOptionsAll(const char* keyword, std::vector<std::string>* out) {
   if (!keyword || !out) return E_FAIL;
+  pscommon::sheet::HiddenOptionFacts facts;
   if (Is(keyword, "%PagePerSheet")) {
     char options[2048] = {};
     DWORD needed = 0;
@@ -119,24 +63,19 @@ HRESULT FeatureModel::EnumHideOptionsAll(const char* keyword, std::vector<std::s
       PS_LOG(Error, "FeatureModel", "EnumOptions Failed.");
       return E_FAIL;
     }
-    const pscommon::StringList host(options);
     char option3[32] = {};
-    const bool option3_off = GetCoreOption("Option3", option3, sizeof option3, nullptr) && Is(option3, "False");
-    const bool booklet_shown = !features_.Contains("KVSignature") && host.Contains("Booklet") && !option3_off;
-    if (!booklet_shown) {
-      char selected[32] = {};
-      if (GetSelectedOption("%PagePerSheet", selected, sizeof selected) && Is(selected, "Booklet")) {
-        (void)SelectOption("%PagePerSheet", "1");
-      }
-      out->push_back("Booklet");
-    }
-  } else if (Is(keyword, "$ColorBalanceTarget")) {
-    char mode[32] = {};
-    if (GetSelectedOption("KVColorMode", mode, sizeof mode) && Is(mode, "Black")) {
-      for (const char* colour : {"Cyan", "Magenta", "Yellow"}) out->push_back(colour);
-    }
-  } else if (Is(keyword, "KVRGBCorrection")) {
-    out->push_back("None");
+    facts.own_booklet = features_.Contains("KVSignature");
+    facts.booklet_offered = pscommon::StringList(options).Contains("Booklet");
+    facts.duplex_unit_off = GetCoreOption("Option3", option3, sizeof option3, nullptr) && Is(option3, "False");
+  }
+  for (const pscommon::sheet::HiddenOption& hidden :
+       pscommon::sheet::HiddenOptions(keyword, SelectionValues(*this), facts)) {
+    // A booklet hidden while chosen gives way to one page a sheet.
+    char selected[32] = {};
+    if (Is(keyword, "%PagePerSheet") && GetSelectedOption(keyword, selected, sizeof selected) &&
+        Is(selected, hidden.option.c_str()))
+      (void)SelectOption(keyword, "1");
+    out->push_back(hidden.option);
   }
   return S_OK;
 }

@@ -69,12 +69,15 @@ class RunnerEpsTest : public runner_test::RunnerFixture {
 };
 
 // The EPS file is the PostScript alone, an EPS of the first page with its
-// bounding box: no PJL, no Ctrl-D, no device set-up, no turn. Placed the
-// usual way on a page that draws before and after it, the page keeps its
-// drawing and the picture stands upright in its place.
+// bounding box: no PJL, no Ctrl-D (even where the job's DEVMODE, made by
+// another program than the sheet, asks for one), no device set-up, no turn.
+// Placed the usual way on a page that draws before and after it, the page
+// keeps its drawing and the picture stands upright in its place.
 TEST_F(RunnerEpsTest, PlacedOnAPageTheEpsKeepsThePagesDrawingAndStandsUpright) {
   if (!vplat::testing::HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
-  ASSERT_TRUE(PrintEps(4, {"%CtrlDAfter=True"})) << err_.str();
+  options_.devmode = runner_test::host_option_devmode(options_, "%CtrlDAfter", "True", dir_ / "ctrl_d.devmode");
+  ASSERT_FALSE(options_.devmode.empty());
+  ASSERT_TRUE(PrintEps(4, {})) << err_.str();
   EXPECT_EQ(0u, out_.str().find("vorl-print: printed 1 of the 4 pages of \"Num\" as an EPS file of its first sheet "
                                 "on \"Orvo 7400 PS\""))
       << out_.str();
@@ -141,23 +144,28 @@ TEST_F(RunnerEpsTest, PlacedOnAPageTheEpsKeepsThePagesDrawingAndStandsUpright) {
 // turned a quarter either way, the pages of a sheet of two turned with their
 // grid), the picture stands upright in a box of its own shape, as
 // Ghostscript cuts it to its bounding box: the first page's red box at its
-// top left.
+// top left. The sheet offers no landscape turned the other way: a DEVMODE
+// another program made brings it.
 TEST_F(RunnerEpsTest, ThePictureStandsUprightHoweverThePagesLieOnThePaper) {
   if (!vplat::testing::HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
   const struct {
     const char* what;
     std::vector<std::string> settings;
     bool wide;
+    const char* orientation = nullptr;  // the DEVMODE's, where it brings one
   } cases[] = {
       {"portrait", {}, false},
       {"landscape", {"%Orientation=Landscape"}, true},
-      {"rotated_landscape", {"%Orientation=RotatedLandscape"}, true},
+      {"rotated_landscape", {}, true, "RotatedLandscape"},
       {"two_a_sheet", {"%PagePerSheet=2"}, true},
       {"landscape_two_a_sheet", {"%Orientation=Landscape", "%PagePerSheet=2"}, false},
   };
   std::vector<std::string> pictures;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    options_.devmode = c.orientation ? runner_test::host_option_devmode(options_, "%Orientation", c.orientation,
+                                                                        dir_ / "orientation.devmode")
+                                     : fs::path();
     ASSERT_TRUE(PrintEps(2, c.settings)) << err_.str();
     pictures.push_back(output());
     EXPECT_TRUE(Has(pictures.back(), c.wide ? "\n%%BoundingBox: 12 12 830 583\n" : "\n%%BoundingBox: 12 12 583 830\n"));
@@ -179,9 +187,10 @@ TEST_F(RunnerEpsTest, ThePictureStandsUprightHoweverThePagesLieOnThePaper) {
 }
 
 // The last line says how many of the document's pages the EPS file holds:
-// the pages of its first sheet, and of a booklet the outer side of its
-// first sheet.
+// the pages of its first sheet, and of a booklet (on a printer whose sheet
+// offers the host's) the outer side of its first sheet.
 TEST_F(RunnerEpsTest, TheRunnerCountsThePagesOfTheFirstSheet) {
+  options_.package = runner_test::host_booklet_package(dir_);
   const struct {
     int pages;
     std::vector<std::string> settings;

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,9 @@
 #include <vector>
 
 #include "package.h"
+#include "ppd_table.h"
+#include "pshost/core/features.h"
+#include "pshost/core/settings.h"
 #include "runner.h"
 #include "vplat/machine.h"
 #include "vplat/spooler.h"
@@ -69,6 +74,64 @@ inline std::vector<fs::path> spool_files(const fs::path& machine) {
   for (const auto& e : fs::recursive_directory_iterator(machine))
     if (e.is_regular_file() && e.path().extension() == ".SPL") out.push_back(e.path());
   return out;
+}
+
+// The PostScript package over a model of the sample printer that makes no
+// booklets itself: its PPD without the printer's own booklet (ORSignature),
+// so that its sheet offers the host driver's booklet in its place. Written
+// into `dir`; the driver and printer keep their names, for a machine of the
+// package's own.
+inline fs::path host_booklet_package(const fs::path& dir) {
+  return vorl_test::package_without_feature(VORL_PS_PACKAGE, VORL_PS_PPD, "ORSignature", dir);
+}
+
+// The DEVMODE an application gets from the printer of the package of `o`
+// in the machine of `o` (installed first), with the host driver's feature
+// `feature` set to `option` in it, as a program other than the printer's
+// sheet may set it: written to `file`, which it answers (empty when it
+// could not be made).
+inline fs::path host_option_devmode(const runner::Options& o, const std::string& feature, const std::string& option,
+                                    const fs::path& file) {
+  std::string error;
+  const auto package = runner::read_package(o.package, error);
+  if (!package || !vplat::open_machine(o.machine, &error) || !runner::install_package(*package, error)) {
+    ADD_FAILURE() << error;
+    return {};
+  }
+  std::u16string name = vplat::from_utf8(package->printer);
+  PRINTER_DEFAULTSW use{nullptr, nullptr, PRINTER_ACCESS_USE};
+  HANDLE printer = nullptr;
+  std::vector<std::uint8_t> dm;
+  if (OpenPrinterW(name.data(), &printer, &use)) {
+    const LONG size = DocumentPropertiesW(nullptr, printer, name.data(), nullptr, nullptr, 0);
+    dm.resize(static_cast<std::size_t>(std::max<LONG>(size, 0)));
+    if (dm.size() < sizeof(DEVMODEW) ||
+        DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(dm.data()), nullptr,
+                            DM_OUT_BUFFER) != IDOK)
+      dm.clear();
+    ClosePrinter(printer);
+  }
+  const auto features = vplat::pshost::load_feature_set(std::u16string(vplat::kDriverDirectory) + u"\\" +
+                                                        vplat::from_utf8(package->data));
+  const vplat::pshost::HostFeature* f = features ? features->find(feature) : nullptr;
+  bool made = false;
+  if (f && !dm.empty()) {
+    vplat::pshost::Settings settings(features, name);
+    settings.merge(dm);
+    made = settings.set_option(*f, option);
+    // The public fields the option stands for, and the host's part.
+    const std::vector<std::uint8_t> host = settings.devmode();
+    const std::size_t from = offsetof(DEVMODEW, dmFields);
+    std::memcpy(dm.data() + from, host.data() + from, sizeof(DEVMODEW) - from);
+    std::memcpy(dm.data() + reinterpret_cast<const DEVMODEW*>(dm.data())->dmSize, host.data() + sizeof(DEVMODEW),
+                vplat::pshost::kHostPartSize);
+  }
+  vplat::close_machine();
+  EXPECT_TRUE(made) << feature << "=" << option;
+  if (!made) return {};
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(dm.data()), static_cast<std::streamsize>(dm.size()));
+  return file;
 }
 
 // A test's own folder, with the sample document printed into its machine by

@@ -193,6 +193,37 @@ TEST_F(RunnerHeldJobsTest, WhatAHeldJobLacksAndWhatItsBoxesRefuseIsRefused) {
   }
 }
 
+// A job the runner refuses keeps nothing of what it gives, whatever refuses
+// it: the next secure job is held for the earlier user with the earlier
+// PIN ("1234" XOR 01 02 03 04 in Base64 is "MDAwMA==").
+TEST_F(RunnerHeldJobsTest, ARefusedJobKeepsNotItsUserNorItsPin) {
+  ASSERT_EQ(0, Print({"job_mode=1", "secure_user=ann", "secure_pin=" + Secret("ann", "1234")})) << err_.str();
+  const std::vector<std::string> bob = {"job_mode=1", "secure_user=bob", "secure_pin=" + Secret("bob", "5678")};
+  const struct {
+    std::vector<std::string> settings;  // beside bob's
+    const char* refused;                // the start of what the runner says
+  } cases[] = {
+      {{"pages_per_sheet=3"}, "setting pages_per_sheet: must be one of"},
+      {{"page_layout=2", "duplex=simplex"}, "setting duplex: simplex cannot stand with page_layout 2"},
+      {{"copies=1000"}, "setting copies: must be"},
+      {{"watermark_name=Nothing"}, "setting watermark_name: "},
+      {{"job_name=" + std::string(25, 'n')}, "setting job_name: must be at most 24 characters"},
+      {{"box_number=0"}, "setting box_number: must be a number from 1 to 500"},
+      {{"secure_pin=@/dev/zero"}, "setting secure_pin: the secret must not hold a NUL"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Joined(c.settings));
+    std::vector<std::string> settings = bob;
+    settings.insert(settings.end(), c.settings.begin(), c.settings.end());
+    EXPECT_EQ(2, Print(settings));
+    EXPECT_EQ(0u, err_.str().find("vorl-print: " + std::string(c.refused))) << err_.str();
+    ASSERT_EQ(0, Print({"job_mode=1"})) << err_.str();
+    const std::vector<std::string> header = HeaderLines();
+    EXPECT_TRUE(Holds(header, "@PJL SET JOBATTR=\"@USID=ann\"")) << Joined(header);
+    EXPECT_TRUE(Holds(header, "@PJL SET JOBATTR=\"@PWEN=MDAwMA==\"")) << Joined(header);
+  }
+}
+
 // A DEVMODE an application brings with a held job but not what holding it
 // needs is refused the same way, naming the job's job mode; the keys given
 // beside it complete it.

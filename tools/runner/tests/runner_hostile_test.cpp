@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
+#include <streambuf>
 #include <string>
 
 #include "render_tool.h"
@@ -223,6 +225,78 @@ TEST_F(RunnerHostileTest, APageAtTheLimitsPrintsAsThePageItShows) {
   // the same in both but for a few at the diagonal's edge.
   EXPECT_GT(dark, 10000u);
   EXPECT_LE(differ, 20u) << "of " << dark;
+}
+
+// A stream that never ends its line: the same character, as often as it
+// is read, counting how often.
+class EndlessLine : public std::streambuf {
+ public:
+  explicit EndlessLine(char c) : c_(c) {}
+  std::size_t served() const { return served_; }
+
+ protected:
+  int_type underflow() override {
+    ++served_;
+    setg(&c_, &c_, &c_ + 1);
+    return traits_type::to_int_type(c_);
+  }
+
+ private:
+  char c_;
+  std::size_t served_ = 0;
+};
+
+// A secret read from a file or standard input that never ends its line (a
+// device without end, a program writing without end) is read no further
+// than a character past what its setting takes, and refused at once by its
+// setting's rule, through both drivers; from a real pipe too.
+TEST_F(RunnerHostileTest, ASecretWithoutEndIsReadNoFurtherThanItsSettingTakes) {
+  const std::vector<std::string> ps = {"$JobType=Secure", "$StoredJobUserId=ann", "Option2=True"};
+  const std::vector<std::string> pcl = {"job_mode=1", "secure_user=ann"};
+  const struct {
+    const char* package;
+    std::vector<std::string> settings;
+    std::string secret;
+    char endless;  // what standard input repeats, for "-"
+    const char* refused;
+  } cases[] = {
+      {VORL_PS_PACKAGE, ps, "$StoredJobPassword=@/dev/zero", 0,
+       "setting $StoredJobPassword: the secret must not hold a NUL (\\u0000)"},
+      {VORL_PS_PACKAGE, ps, "$StoredJobPassword=-", '7',
+       "setting $StoredJobPassword: is too long (the driver's sheet takes at most 12 digits)"},
+      {VORL_PCL_PACKAGE, pcl, "secure_pin=@/dev/zero", 0,
+       "setting secure_pin: the secret must not hold a NUL (\\u0000)"},
+      {VORL_PCL_PACKAGE, pcl, "secure_pin=-", '7',
+       "setting secure_pin: must be at most 12 characters (bytes in the ANSI code page)"},
+      {VORL_PCL_PACKAGE, pcl, "secure_pin=-", 0, "setting secure_pin: the secret must not hold a NUL (\\u0000)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.secret + (c.endless ? " (" + std::string(1, c.endless) + "...)" : ""));
+    options_.package = c.package;
+    options_.settings = c.settings;
+    options_.settings.push_back(c.secret);
+    EndlessLine input(c.endless);
+    std::streambuf* was = std::cin.rdbuf(&input);
+    EXPECT_EQ(2, run());
+    std::cin.rdbuf(was);
+    EXPECT_EQ("vorl-print: " + std::string(c.refused) + "\n", err_.str());
+    // Thirteen characters at most, a few bytes each.
+    EXPECT_LE(input.served(), 64u);
+    EXPECT_FALSE(fs::exists(options_.output));
+    vplat::close_machine();
+  }
+  // A program that writes digits without end into the runner's pipe.
+  const std::string command = "yes 7 | tr -d '\\n' | timeout 60 '" + std::string(VORL_PRINT_PROGRAM) +
+                              "' --package '" + VORL_PS_PACKAGE + "' --machine '" + options_.machine.string() +
+                              "' --output '" + options_.output.string() +
+                              "' --set '$JobType=Secure' --set '$StoredJobUserId=ann' --set '$StoredJobPassword=-' '" +
+                              std::string(VORL_SAMPLE_DOCUMENT) + "' 2>'" + (dir_ / "err.txt").string() + "'";
+  // The pipeline's status is the runner's (timeout's 124 had it not ended).
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(2, WEXITSTATUS(status)) << runner_test::file_bytes(dir_ / "err.txt");
+  EXPECT_EQ("vorl-print: setting $StoredJobPassword: is too long (the driver's sheet takes at most 12 digits)\n",
+            runner_test::file_bytes(dir_ / "err.txt"));
 }
 
 }  // namespace

@@ -43,7 +43,11 @@ class RunnerKeywordsTest : public runner_test::RunnerFixture {
   // Gives the printer the start time of a delayed job, which the sample
   // model's printer does not take (its capabilities 0x33A70 lack 0x80),
   // installing it first where the machine has none yet.
-  void TakeStartTime() {
+  void TakeStartTime() { GiveCapability(pscommon::kCapabilityDelayedPrint); }
+
+  // Gives the printer the capability `bits` besides the sample model's own,
+  // installing it first where the machine has none yet.
+  void GiveCapability(DWORD bits) {
     std::string error;
     const auto package = runner::read_package(options_.package, error);
     ASSERT_TRUE(package) << error;
@@ -53,7 +57,7 @@ class RunnerKeywordsTest : public runner_test::RunnerFixture {
     PRINTER_DEFAULTSW administer{nullptr, nullptr, PRINTER_ALL_ACCESS};
     HANDLE printer = nullptr;
     ASSERT_TRUE(OpenPrinterW(name.data(), &printer, &administer));
-    EXPECT_TRUE(pscommon::PrinterDataStore(printer).SetSupportCapability(0x33A70 | pscommon::kCapabilityDelayedPrint));
+    EXPECT_TRUE(pscommon::PrinterDataStore(printer).SetSupportCapability(0x33A70 | bits));
     ClosePrinter(printer);
     vplat::close_machine();
   }
@@ -133,7 +137,8 @@ TEST_F(RunnerKeywordsTest, AKeywordOrOptionTheDriverDoesNotHaveIsRefused) {
        "$DocumentName: is too long (the driver's sheet takes at most 12 characters: digits, letters, blanks and "
        "signs but the double quote, accented letters)"},
       {{"$ColorDensity=3"}, "$ColorDensity: is kept by the printer's sheet, not in the DEVMODE"},
-      {{"$MailNotify=Yes"}, "$MailNotify: must be one of False, True"},
+      // The sample printer sends no mail: its sheet has no mail items.
+      {{"$MailNotify=True"}, "$MailNotify: the driver's sheet has no item of it for this printer"},
       {{"KVStaple=SaddleStaple", "OROutputOptions=None"}, "KVStaple: SaddleStaple cannot stand with OROutputOptions None"},
       {{"$StoredJobPassword=4711"},
        "$StoredJobPassword: a secret on the command line is seen by every user of the machine; give - to read it "
@@ -243,19 +248,28 @@ TEST_F(RunnerKeywordsTest, ASecureJobFromTheCommandLineCarriesItsHoldLines) {
 }
 
 // A stored job the printer cannot keep, without its storage device, is
-// never printed as an open one: the plug-in's question whether to print it
-// as a normal job takes its default answer, No, as nobody is there to
-// answer it; the job fails with what the driver asked, nothing is written
-// and no job stays in the spool.
+// never printed as an open one. Asked for on the command line it is refused
+// as the sheet refuses it, which offers no stored job there; brought by an
+// application's DEVMODE, the plug-in's question whether to print it as a
+// normal job takes its default answer, No, as nobody is there to answer
+// it, and the job fails with what the driver asked. Nothing is written and
+// no job stays in the spool.
 TEST_F(RunnerKeywordsTest, AStoredJobThePrinterCannotKeepFailsWithTheDriversQuestion) {
   std::ofstream(dir_ / "pin") << "4711\n";
   const std::string pin = "$StoredJobPassword=@" + (dir_ / "pin").string();
+  options_.settings = {"$JobType=Secure", "$StoredJobUserId=ann", pin};
+  EXPECT_EQ(2, run());
+  EXPECT_EQ("vorl-print: setting $JobType: Secure cannot stand with Option2 False (the printer has no storage device "
+            "to hold it)\n",
+            err_.str());
+  EXPECT_FALSE(fs::exists(options_.output));
+  vplat::close_machine();
   const struct {
     const char* what;
     std::vector<std::string> settings;
     const char* asked;
   } cases[] = {
-      {"no hard disk", {"$JobType=Secure", "$StoredJobUserId=ann", pin},
+      {"no hard disk", {"$StoredJobUserId=ann", pin},
        "the driver asked \"L'impression sécurisée/impr. de contrôle n'est pas disponible lorsque le "
        "périphérique de stockage est configuré sur non disponible. Souhaitez-vous encore imprimer?\" and took "
        "its default answer, No"},
@@ -265,6 +279,10 @@ TEST_F(RunnerKeywordsTest, AStoredJobThePrinterCannotKeepFailsWithTheDriversQues
     SCOPED_TRACE(c.what);
     // A machine each: the user and the installed disk stay with a printer.
     options_.machine = dir_ / ("machine" + std::to_string(++machine));
+    options_.settings = {};
+    ASSERT_EQ(0, run()) << err_.str();
+    fs::remove(options_.output);
+    options_.devmode = StoredJobDevmode("Secure");
     options_.settings = c.settings;
     EXPECT_EQ(1, run()) << err_.str();
     EXPECT_EQ(0u, err_.str().find("vorl-print: starting the document failed: ")) << err_.str();
@@ -587,6 +605,9 @@ TEST_F(RunnerKeywordsTest, AStoredJobTextOrTimeTheSheetRefusesIsRefusedNamingIts
     std::ofstream(dir_ / name) << pin << "\n";
     return "$StoredJobPassword=@" + (dir_ / name).string();
   };
+  // A printer that sends mail, so that its sheet takes a mail address
+  // beside the stored job's texts.
+  GiveCapability(pscommon::kCapabilityMailNotify);
   options_.settings = {"$JobType=Secure", "$StoredJobUserId=ann", pin_file("pin", "4711"), "Option2=True"};
   ASSERT_EQ(0, run()) << err_.str();
   const std::string first = Header();
@@ -797,6 +818,72 @@ TEST_F(RunnerKeywordsTest, ADelayedJobIsTakenOnlyWhereThePrinterTakesAStartTime)
                                           fs::path(VORL_RUNNER_TEST_PICTURES) / "delayed_job_07_06", 30, &error);
   ASSERT_EQ(7u, pages.size()) << error;
   EXPECT_GT(pages[0].coloured, 0);
+}
+
+// A job the runner refuses keeps nothing, whatever refuses it: not the
+// stored job's user and PIN it gives (the next secure job is held for the
+// earlier user with the earlier PIN's key), nor the printer's installed
+// options (the next job still prints on both sides). The printer is one of
+// the sample model that makes no booklets itself, whose sheet offers the
+// host's booklet.
+TEST_F(RunnerKeywordsTest, ARefusedJobKeepsNothingWhateverRefusesIt) {
+  options_.package = runner_test::host_booklet_package(dir_);
+  const auto secret = [this](const std::string& name, const std::string& pin) {
+    std::ofstream(dir_ / name) << pin << "\n";
+    return "$StoredJobPassword=@" + (dir_ / name).string();
+  };
+  // A secure job held for ann, as the later ones ask for it: two-sided, the
+  // sample document's duplex.
+  const std::vector<std::string> next = {"$JobType=Secure"};
+  options_.settings = {"$JobType=Secure", "$StoredJobUserId=ann", secret("ann", "1234"), "Option2=True"};
+  ASSERT_EQ(0, run()) << err_.str();
+  options_.settings = next;
+  ASSERT_EQ(0, run()) << err_.str();
+  const std::string held = Header();
+  ASSERT_NE(std::string::npos, held.find("@PJL SET USERNAME=\"ann\"\r\n")) << held;
+  ASSERT_NE(std::string::npos, runner_test::postscript_of(output()).find("%%BeginFeature: *Duplex DuplexNoTumble\n"));
+  const std::vector<std::string> bob = {"$JobType=Secure", "$StoredJobUserId=bob", secret("bob", "5678")};
+  const struct {
+    const char* what;
+    std::vector<std::string> settings;  // beside bob's
+    const char* refused;                // the start of what the runner says
+  } cases[] = {
+      {"proof with one copy", {"$JobType=Proof", "copies=1"}, "setting $JobType: Proof cannot stand with copies 1"},
+      {"proof without collation", {"$JobType=Proof", "copies=2", "collate=false"},
+       "setting $JobType: Proof cannot stand with collate false"},
+      {"EPS", {"%OutputFormat=EPS"}, "setting $JobType: Secure cannot stand with %OutputFormat EPS"},
+      {"archive", {"%OutputFormat=Archive"}, "setting $JobType: Secure cannot stand with %OutputFormat Archive"},
+      {"booklet with the long edge", {"%PagePerSheet=Booklet"},
+       "setting duplex: long-edge cannot stand with %PagePerSheet Booklet"},
+      {"no duplex unit, two-sided", {"Option3=False"}, "setting duplex: long-edge cannot stand with Option3 False"},
+      {"level 1", {"%OutputPSLevel=1"}, "setting %OutputPSLevel: 1 is not offered"},
+      {"page region", {"PageRegion=A4"}, "setting PageRegion: the page size gives the page region"},
+      {"an option the sheet never shows", {"ORRGBCorrection=None"},
+       "setting ORRGBCorrection: None is not offered by the driver's sheet"},
+      {"an item the sheet greys", {"ORCMYKCorrectionTarget=SWOP"},
+       "setting ORCMYKCorrectionTarget: the driver's sheet greys it"},
+      {"a feature the sheet has no item of", {"%CtrlDAfter=True"}, "setting %CtrlDAfter: the driver's sheet has no"},
+      {"choices the sheet's rules undo", {"%PagePerSheet=Booklet", "duplex=short-edge", "%MetafileSpooling=False"},
+       "setting %PagePerSheet: Booklet cannot stand with %MetafileSpooling False"},
+      {"a keyword of the printer's data the sheet has no item of", {"$MailAddress=bob@example.org"},
+       "setting $MailAddress: the driver's sheet has no item of it"},
+      {"a document name", {"$SpecifyDocName=Input", "$DocumentName=" + std::string(13, 'd')},
+       "setting $DocumentName: is too long"},
+      {"a delayed job without a start time", {"$JobType=Delay"}, "setting $JobType: Delay is not offered"},
+      {"a PIN of letters", {secret("letters", "abcd")}, "setting $StoredJobPassword: holds a character"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    options_.settings = bob;
+    options_.settings.insert(options_.settings.end(), c.settings.begin(), c.settings.end());
+    EXPECT_EQ(2, run());
+    EXPECT_EQ(0u, err_.str().find("vorl-print: " + std::string(c.refused))) << err_.str();
+    fs::remove(options_.output);
+    options_.settings = next;
+    ASSERT_EQ(0, run()) << err_.str();
+    EXPECT_EQ(held, Header());
+    EXPECT_NE(std::string::npos, runner_test::postscript_of(output()).find("%%BeginFeature: *Duplex DuplexNoTumble\n"));
+  }
 }
 
 }  // namespace

@@ -60,6 +60,9 @@ struct HostEffect {
   std::function<bool(const std::string& ps, const std::string& plain)> shows;
   const char* what;
   std::function<bool(const std::string& job)> whole = nullptr;
+  // How the job gets it where the sample printer's sheet does not offer it:
+  // on a printer whose sheet does, or in a DEVMODE another program made.
+  enum class Way { kSet, kHostBooklet, kDevmode } way = Way::kSet;
 };
 
 bool Has(const std::string& ps, const std::string& what) { return ps.find(what) != std::string::npos; }
@@ -123,7 +126,8 @@ const HostEffect kHostEffects[] = {
     {"%Orientation", "Landscape", [](auto& ps, auto&) { return Has(ps, "%%Orientation: Landscape\n"); },
      "landscape"},
     {"%Orientation", "RotatedLandscape",
-     [](auto& ps, auto&) { return Has(ps, "%%Orientation: Landscape\n"); }, "landscape, turned the other way"},
+     [](auto& ps, auto&) { return Has(ps, "%%Orientation: Landscape\n"); }, "landscape, turned the other way",
+     nullptr, HostEffect::Way::kDevmode},
     {"%PagePerSheet", "1", [](auto& ps, auto&) { return Has(ps, "%%Pages: 2\n") && !Has(ps, "/vph_cell ["); },
      "a page a sheet"},
     {"%PagePerSheet", "2", [](auto& ps, auto&) { return OneSheet(ps); }, "both pages on one sheet"},
@@ -138,7 +142,7 @@ const HostEffect kHostEffects[] = {
        return Has(ps, "%%BeginFeature: *Duplex DuplexTumble\n") && Has(ps, "%%Pages: 2\n") &&
               Count(ps, "/vph_cell [") == 2;
      },
-     "the booklet's two sides, turned on the short edge"},
+     "the booklet's two sides, turned on the short edge", nullptr, HostEffect::Way::kHostBooklet},
     // Speed: the pages as they are. Portability: each page saved and
     // restored (the rendering plug-in's new-sheet text restores it so).
     // EPS: the first sheet alone, an EPS file. Archive: the host's job as
@@ -200,10 +204,12 @@ const HostEffect kHostEffects[] = {
     {"%MetafileSpooling", "False", [](auto& ps, auto& plain) { return AsPlain(ps, plain); }, "the default"},
     // Ctrl-D ends the job in place of the PJL trailer.
     {"%CtrlDAfter", "False", [](auto& ps, auto&) { return ps.find('\x04') == std::string::npos; },
-     "no Ctrl-D, the job header and trailer", [](auto& job) { return PjlHeader(job) && PjlTrailer(job); }},
+     "no Ctrl-D, the job header and trailer", [](auto& job) { return PjlHeader(job) && PjlTrailer(job); },
+     HostEffect::Way::kDevmode},
     {"%CtrlDAfter", "True", [](auto& ps, auto&) { return EndsWith(ps, "%%EOF\n\x04"); },
      "the job header, and Ctrl-D its last byte: no trailer",
-     [](auto& job) { return PjlHeader(job) && EndsWith(job, "%%EOF\n\x04") && Count(job, std::string(kUel)) == 1; }},
+     [](auto& job) { return PjlHeader(job) && EndsWith(job, "%%EOF\n\x04") && Count(job, std::string(kUel)) == 1; },
+     HostEffect::Way::kDevmode},
 };
 
 class RunnerOptionTableTest : public runner_test::RunnerFixture {
@@ -230,31 +236,68 @@ class RunnerOptionTableTest : public runner_test::RunnerFixture {
   vorl_test::PpdTable ppd_;
 };
 
+// Options the sample printer's sheet shows only beside another choice,
+// which the job then makes too.
+const struct {
+  const char* feature;
+  const char* with;
+} kShownWith[] = {
+    // The sheet hides the basic RGB correction in its general mode.
+    {"ORRGBBCorrection", "$GraphicsMode=Expert"},
+};
+
+// Options the sheet never shows.
+const struct {
+  const char* feature;
+  const char* option;
+  const char* refused;
+} kNeverShown[] = {
+    {"ORRGBCorrection", "None",
+     "setting ORRGBCorrection: None is not offered by the driver's sheet (it is never shown)"},
+};
+
 TEST_F(RunnerOptionTableTest, EveryOptionOfEveryFeatureReachesTheJobOrIsRefusedSayingWhy) {
   const std::string plain = Print(kEquipped);
   ASSERT_FALSE(plain.empty()) << err_.str();
   // The document's features: many in a job, one option of each, so that
-  // the table costs a few jobs. A choice the driver refuses beside the
+  // the table costs a few jobs; one the sheet shows only beside another
+  // choice goes alone, with it. A choice the driver refuses beside the
   // others waits for a later job; refused alone it is a failure.
   struct Row {
     const vorl_test::PpdFeature* feature;
     const vorl_test::PpdOption* option;
+    const char* with = nullptr;
   };
   std::vector<Row> pending;
   for (const vorl_test::PpdFeature& f : ppd_.features) {
     // The page region is the page size's: the host writes the size's code.
     if (f.installable || f.keyword == "PageRegion") continue;
-    for (const vorl_test::PpdOption& o : f.options) pending.push_back({&f, &o});
+    for (const vorl_test::PpdOption& o : f.options) {
+      const bool never = std::any_of(std::begin(kNeverShown), std::end(kNeverShown), [&](const auto& n) {
+        return f.keyword == n.feature && o.keyword == n.option;
+      });
+      const auto with = std::find_if(std::begin(kShownWith), std::end(kShownWith),
+                                     [&](const auto& w) { return f.keyword == w.feature; });
+      if (!never) pending.push_back({&f, &o, with == std::end(kShownWith) ? nullptr : with->with});
+    }
   }
   ASSERT_FALSE(pending.empty());
   while (!pending.empty()) {
     std::vector<std::size_t> job;
-    for (std::size_t i = 0; i < pending.size(); ++i)
-      if (std::none_of(job.begin(), job.end(), [&](std::size_t j) { return pending[j].feature == pending[i].feature; }))
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+      if (pending[i].with && job.empty()) {
         job.push_back(i);
+        break;
+      }
+      if (!pending[i].with && std::none_of(job.begin(), job.end(), [&](std::size_t j) {
+            return pending[j].feature == pending[i].feature;
+          }))
+        job.push_back(i);
+    }
     while (true) {
       std::vector<std::string> settings;
       for (std::size_t i : job) settings.push_back(pending[i].feature->keyword + "=" + pending[i].option->keyword);
+      if (pending[job.front()].with) settings.push_back(pending[job.front()].with);
       const std::string ps = Print(settings);
       if (ps.empty()) {
         // "vorl-print: setting NAME: why": NAME waits, unless it was alone.
@@ -284,6 +327,11 @@ TEST_F(RunnerOptionTableTest, EveryOptionOfEveryFeatureReachesTheJobOrIsRefusedS
       break;
     }
   }
+  for (const auto& n : kNeverShown) {
+    SCOPED_TRACE(std::string(n.feature) + "=" + n.option);
+    EXPECT_TRUE(Print({std::string(n.feature) + "=" + n.option}).empty());
+    EXPECT_EQ("vorl-print: " + std::string(n.refused) + "\n", err_.str());
+  }
   // The printer's installed options, one at a time: it keeps each, and a
   // job prints with it.
   for (const vorl_test::PpdFeature& f : ppd_.features) {
@@ -294,9 +342,21 @@ TEST_F(RunnerOptionTableTest, EveryOptionOfEveryFeatureReachesTheJobOrIsRefusedS
     }
     Print(kEquipped);
   }
+  const fs::path sample_printer = options_.package;
   for (const HostEffect& e : kHostEffects) {
     SCOPED_TRACE(std::string(e.feature) + "=" + e.option);
-    const std::string ps = Print({std::string(e.feature) + "=" + e.option});
+    std::vector<std::string> settings = {std::string(e.feature) + "=" + e.option};
+    options_.package = sample_printer;
+    options_.machine = dir_ / "machine";
+    options_.devmode.clear();
+    if (e.way == HostEffect::Way::kHostBooklet) {
+      options_.package = runner_test::host_booklet_package(dir_);
+      options_.machine = dir_ / "host_booklet";
+    } else if (e.way == HostEffect::Way::kDevmode) {
+      options_.devmode = runner_test::host_option_devmode(options_, e.feature, e.option, dir_ / "option.devmode");
+      settings.clear();
+    }
+    const std::string ps = Print(settings);
     ASSERT_FALSE(ps.empty()) << err_.str();
     EXPECT_TRUE(e.shows(ps, plain)) << e.what;
     if (e.whole) EXPECT_TRUE(e.whole(output())) << e.what;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -87,10 +88,9 @@ const Choice kChoices[] = {
     {"resolution=1200", "Resolution=1200dpi", On::None},
     {"%PagePerSheet=1", "%PagePerSheet=1", On::TabList, kLayoutTab, 11302, nullptr, u"1"},
     {"%PagePerSheet=2", "%PagePerSheet=2", On::TabList, kLayoutTab, 11302, nullptr, u"2"},
-    // The sample printer makes booklets itself: its sheet offers its own
-    // booklet in place of the host's, which the runner takes as the host
-    // lays it out.
-    {"%PagePerSheet=Booklet", "%PagePerSheet=Booklet", On::None},
+    // The host's booklet, on a printer that makes none itself (the sample
+    // printer's sheet offers its own booklet in its place).
+    {"%PagePerSheet=Booklet", "%PagePerSheet=Booklet", On::TabList, kLayoutTab, 11302, nullptr, u"Booklet"},
     {"ORSignature=LeftSig", "ORSignature=LeftSig", On::TabList, kLayoutTab, 11305, nullptr, u"Left Sig"},
 };
 
@@ -182,7 +182,8 @@ class RunnerPsSheetTableTest : public runner_test::InstalledPrinterFixture {
   }
   // The same with the sheet's own steps.
   Printed PrintFromSheet(std::vector<vplat::testing::SheetSteps::Step> steps, const fs::path& over = {}) {
-    HANDLE printer = InstalledPrinter(VORL_PS_PACKAGE);
+    const std::string package = options_.package.string();
+    HANDLE printer = InstalledPrinter(package.c_str());
     if (!printer) return {};
     Bytes dm = ApplicationDevmode(printer);
     if (!over.empty()) {
@@ -221,11 +222,27 @@ class RunnerPsSheetTableTest : public runner_test::InstalledPrinterFixture {
   // The printer's installed option, as a job from the command line leaves
   // it (a refused job leaves it as it was).
   void Equip(const std::string& option) {
-    if (option == equipped_) return;
+    std::string& equipped = equipped_.try_emplace(options_.machine, "Option3=True").first->second;
+    if (option == equipped) return;
     ASSERT_EQ(0, Print({option}).code) << err_.str();
-    equipped_ = option;
+    equipped = option;
   }
-  std::string equipped_ = "Option3=True";
+  std::map<fs::path, std::string> equipped_;
+
+  // Prints on a printer of the sample model that makes no booklets itself,
+  // whose sheet offers the host's booklet (in a machine of its own), or on
+  // the sample printer.
+  void OnHostBookletPrinter(bool host_booklet) {
+    if (host_booklet && host_booklet_.empty()) host_booklet_ = runner_test::host_booklet_package(dir_);
+    options_.package = host_booklet ? host_booklet_ : fs::path(VORL_PS_PACKAGE);
+    options_.machine = dir_ / (host_booklet ? "host_booklet" : "machine");
+  }
+  fs::path host_booklet_;
+
+  // Whether a setting asks for the host's booklet.
+  static bool HostBooklet(const std::vector<std::string>& sets) {
+    return std::find(sets.begin(), sets.end(), "%PagePerSheet=Booklet") != sets.end();
+  }
 
   // The settings of `sets` as keywords.
   static std::vector<std::string> Keywords(const std::vector<std::string>& sets) {
@@ -268,8 +285,8 @@ class RunnerPsSheetTableTest : public runner_test::InstalledPrinterFixture {
 };
 
 // Orientation, duplex and the layout (pages per sheet, the printer's own
-// booklet, the host's booklet), whose rules act on each other, each with
-// each; the paper, the colour and the copies with their collation turn
+// booklet, the host's booklet on a printer that makes none itself), whose
+// rules act on each other, each with each; the paper, the colour and the copies with their collation turn
 // through their values along them. Then the resolution, which the sheet
 // leaves to the PPD's option.
 TEST_F(RunnerPsSheetTableTest, EveryPublicSettingPrintsAsItsKeywordAndAsTheSameChoiceOnTheSheet) {
@@ -300,6 +317,7 @@ TEST_F(RunnerPsSheetTableTest, EveryPublicSettingPrintsAsItsKeywordAndAsTheSameC
     // The sanitizer build, several times slower and the sheet most of all,
     // takes every sixth, and opens the sheet for the first of them.
     if (runner_test::kSanitized && i % 6 != 1) continue;
+    OnHostBookletPrinter(HostBooklet(cases[i]));
     const std::string differs = Compare(cases[i], nullptr, !runner_test::kSanitized || i == 1);
     if (!differs.empty()) failures.push_back(Joined(cases[i]) + ":" + differs);
   }
@@ -354,11 +372,13 @@ TEST_F(RunnerPsSheetTableTest, APublicSettingIsRefusedAsItsKeywordNamingTheSetti
       {"Option3=False", {"duplex=long-edge"}, {"Duplex=DuplexNoTumble"},
        "setting duplex: long-edge cannot stand with Option3 False",
        "setting Duplex: DuplexNoTumble cannot stand with Option3 False"},
+      // The sheet of a printer that makes booklets itself offers no booklet
+      // of the host's.
       {"Option3=False",
        {"duplex=short-edge", "%PagePerSheet=Booklet"},
        {"Duplex=DuplexTumble", "%PagePerSheet=Booklet"},
-       "setting duplex: short-edge cannot stand with Option3 False",
-       "setting Duplex: DuplexTumble cannot stand with Option3 False"},
+       "setting %PagePerSheet: Booklet is not offered by the driver's sheet (the printer makes booklets itself)",
+       "setting %PagePerSheet: Booklet is not offered by the driver's sheet (the printer makes booklets itself)"},
       {"Option3=True", {"Option3=False", "duplex=long-edge"}, {"Option3=False", "Duplex=DuplexNoTumble"},
        "setting duplex: long-edge cannot stand with Option3 False",
        "setting Duplex: DuplexNoTumble cannot stand with Option3 False"},
@@ -392,9 +412,10 @@ TEST_F(RunnerPsSheetTableTest, APublicSettingIsRefusedAsItsKeywordNamingTheSetti
 
 // Landscape pages turned on their long edge (the table above compares
 // them with the sheet's); and, on a printer without its duplex unit, the
-// same pages asked one-sided once the runner refused them two-sided, and a
-// booklet, whose sides then print one a sheet, each printed as its
-// keywords and as the sheet's choice. Ghostscript renders them.
+// same pages asked one-sided once the runner refused them two-sided,
+// printed as its keywords and as the sheet's choice. (Without the unit the
+// sheet offers no booklet of the host's: the booklet's own test below.)
+// Ghostscript renders them.
 TEST_F(RunnerPsSheetTableTest, DuplexPrintsAsTheDuplexUnitAllowsRendered) {
   const struct {
     const char* what;
@@ -408,7 +429,6 @@ TEST_F(RunnerPsSheetTableTest, DuplexPrintsAsTheDuplexUnitAllowsRendered) {
        "DuplexNoTumble"},
       {"landscape_one_sided", "Option3=False", {"orientation=landscape", "duplex=long-edge"},
        {"orientation=landscape", "duplex=simplex"}, true, "None"},
-      {"booklet_one_sided", "Option3=False", {}, {"%PagePerSheet=Booklet"}, true, "None"},
   };
   const fs::path pictures = fs::path(VORL_RUNNER_TEST_PICTURES) / "ps_sheet_table";
   for (const auto& c : cases) {
@@ -426,7 +446,6 @@ TEST_F(RunnerPsSheetTableTest, DuplexPrintsAsTheDuplexUnitAllowsRendered) {
     if (!vplat::testing::HaveGhostscript()) continue;
     std::string error;
     const auto pages = vorl_test::render_ps(ps, pictures / c.what, 36, &error);
-    // Two pages, or the booklet's two sides.
     ASSERT_EQ(2u, pages.size()) << error;
     for (const vorl_test::PageInk& page : pages) {
       EXPECT_GT(page.inked, 0);
@@ -437,20 +456,23 @@ TEST_F(RunnerPsSheetTableTest, DuplexPrintsAsTheDuplexUnitAllowsRendered) {
     GTEST_SKIP() << "Ghostscript (gs) is not installed: the jobs were not rendered";
 }
 
-// A booklet, the host's (%PagePerSheet) or the printer's own (ORSignature),
-// with each duplex, on a printer with and without its duplex unit, given by
-// the public setting and by the Duplex keyword. The host prints its booklet
-// on both sides, turned on the short edge, whatever the duplex says: any
-// other duplex given with it is refused naming both as given; without the
-// duplex unit it prints one side a sheet, as asked. The printer's booklet
-// takes the duplex given, as the sheet's choice does; without the duplex
-// unit it is refused, as the sheet refuses it. A printer without its duplex
-// unit gets no two-sided job, also from a document whose settings ask for
-// it. Ghostscript renders what prints.
+// A booklet, the host's (%PagePerSheet, on a printer that makes none
+// itself) or the printer's own (ORSignature), with each duplex, on a
+// printer with and without its duplex unit, given by the public setting and
+// by the Duplex keyword. The host prints its booklet on both sides, turned
+// on the short edge, whatever the duplex says: any other duplex given with
+// it is refused naming both as given; without the duplex unit the sheet
+// offers no such booklet, and it is refused so. The printer's booklet takes
+// the duplex given, as the sheet's choice does; without the duplex unit it
+// is refused, as the sheet refuses it. A printer without its duplex unit
+// gets no two-sided job, also from a document whose settings ask for it.
+// Ghostscript renders what prints.
 TEST_F(RunnerPsSheetTableTest, ABookletWithADuplexPrintsAsAskedOrIsRefusedSayingWhy) {
   const std::string booklet = " cannot stand with %PagePerSheet Booklet (a booklet is printed on both sides of its "
                               "sheets, turned on their short edge)";
   const std::string no_unit = " cannot stand with Option3 False";
+  const std::string not_offered =
+      "%PagePerSheet: Booklet is not offered by the driver's sheet (the printer's duplex unit is not installed)";
   const struct {
     const char* installed;
     const char* booklet;
@@ -466,11 +488,9 @@ TEST_F(RunnerPsSheetTableTest, ABookletWithADuplexPrintsAsAskedOrIsRefusedSaying
       {"Option3=True", "ORSignature=LeftSig", "duplex=simplex", "None"},
       {"Option3=True", "ORSignature=LeftSig", "duplex=long-edge", "DuplexNoTumble"},
       {"Option3=True", "ORSignature=LeftSig", "duplex=short-edge", "DuplexTumble"},
-      {"Option3=False", "%PagePerSheet=Booklet", "duplex=simplex", "None"},
-      {"Option3=False", "%PagePerSheet=Booklet", "duplex=long-edge", nullptr, "duplex: long-edge" + no_unit,
-       "Duplex: DuplexNoTumble" + no_unit},
-      {"Option3=False", "%PagePerSheet=Booklet", "duplex=short-edge", nullptr, "duplex: short-edge" + no_unit,
-       "Duplex: DuplexTumble" + no_unit},
+      {"Option3=False", "%PagePerSheet=Booklet", "duplex=simplex", nullptr, not_offered, not_offered},
+      {"Option3=False", "%PagePerSheet=Booklet", "duplex=long-edge", nullptr, not_offered, not_offered},
+      {"Option3=False", "%PagePerSheet=Booklet", "duplex=short-edge", nullptr, not_offered, not_offered},
       {"Option3=False", "ORSignature=LeftSig", "duplex=simplex", nullptr, "ORSignature: LeftSig" + no_unit,
        "ORSignature: LeftSig" + no_unit},
       {"Option3=False", "ORSignature=LeftSig", "duplex=long-edge", nullptr, "duplex: long-edge" + no_unit,
@@ -487,6 +507,7 @@ TEST_F(RunnerPsSheetTableTest, ABookletWithADuplexPrintsAsAskedOrIsRefusedSaying
     // The sanitizer build, several times slower, takes every third row,
     // without the sheet.
     if (runner_test::kSanitized && i % 3 != 0) continue;
+    OnHostBookletPrinter(HostBooklet(sets));
     Equip(c.installed);
     if (!c.printed) {
       const Printed runner = Print(sets);
@@ -509,23 +530,19 @@ TEST_F(RunnerPsSheetTableTest, ABookletWithADuplexPrintsAsAskedOrIsRefusedSaying
   }
   // The sample document asks for long-edge duplex itself.
   const fs::path two = options_.document;
+  OnHostBookletPrinter(true);
   Equip("Option3=True");
   options_.document = VORL_SAMPLE_DOCUMENT;
   const Printed sample = Print({"%PagePerSheet=Booklet"});
   EXPECT_EQ(2, sample.code);
   EXPECT_EQ("vorl-print: setting duplex: long-edge" + booklet + "\n", sample.said);
-  options_.document = two;
-  Equip("Option3=False");
-  options_.document = VORL_SAMPLE_DOCUMENT;
-  const Printed one_sided = Print({"%PagePerSheet=Booklet", "duplex=simplex"});
-  ASSERT_EQ(0, one_sided.code) << one_sided.said;
-  EXPECT_EQ(std::string::npos, one_sided.job.find("<</Duplex true"));
+  OnHostBookletPrinter(false);
   // An application's DEVMODE, Long Edge and the printer's booklet chosen on
   // the sheet while the printer had its duplex unit, printed after it lost
   // it: nobody chose them for the printer as it is, so the job is one-sided
-  // and no booklet, as the host prints it through GDI, also beside the
-  // host's booklet and with duplex=simplex given. The sheet opened on that
-  // DEVMODE shows what prints: its OK hands back the same job.
+  // and no booklet, as the host prints it through GDI, also with
+  // duplex=simplex given. The sheet opened on that DEVMODE shows what
+  // prints: its OK hands back the same job.
   options_.document = two;
   Equip("Option3=True");
   ASSERT_EQ(0, PrintFromSheet(std::vector<std::string>{"duplex=long-edge", "ORSignature=LeftSig"}).code);
@@ -536,7 +553,7 @@ TEST_F(RunnerPsSheetTableTest, ABookletWithADuplexPrintsAsAskedOrIsRefusedSaying
   const Printed shown = PrintFromSheet(std::vector<std::string>{}, dir_ / "long-edge.devmode");
   ASSERT_EQ(0, shown.code) << shown.said;
   EXPECT_EQ(Undated(kept.job), Undated(shown.job)) << Diff(Undated(kept.job), Undated(shown.job));
-  for (const std::vector<std::string>& sets : {std::vector<std::string>{}, {"%PagePerSheet=Booklet"}, {"duplex=simplex"}}) {
+  for (const std::vector<std::string>& sets : {std::vector<std::string>{}, {"duplex=simplex"}}) {
     SCOPED_TRACE("the earlier DEVMODE with " + Joined(sets));
     const Printed earlier = sets.empty() ? kept : Print(sets, dir_ / "long-edge.devmode");
     ASSERT_EQ(0, earlier.code) << earlier.said;

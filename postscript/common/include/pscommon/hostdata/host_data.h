@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -62,6 +63,11 @@ bool HasFeatureKeyword(HANDLE printer, const char* keyword);
 // `read_error`, a read of the printer's data that failed (rather than found
 // nothing) sets it to the error: the answer then says nothing of the device.
 bool IsStorageInstalled(HANDLE printer, std::span<const std::uint8_t> private_part = {}, DWORD* read_error = nullptr);
+// The same with the installable options as `installed` reads them (an
+// option's value by its keyword; false for none): a job's, before the
+// printer keeps them.
+bool IsStorageInstalled(HANDLE printer, std::span<const std::uint8_t> private_part,
+                        const std::function<bool(const char* keyword, std::string* value)>& installed);
 
 // The two-letter prefix of the printer's PPD keywords (the first two letters
 // of its PPD's file name, upper-cased); the plug-ins' own keywords begin

@@ -1,12 +1,12 @@
 // The option rows, written once.
-#include "features/option_rows.h"
+#include "pscommon/sheet/option_rows.h"
 
 #include <array>
 #include <string_view>
 
 #include "pscommon/job/stored_job_rules.h"
 
-namespace tamsui {
+namespace pscommon::sheet {
 namespace {
 
 using T = RowType;
@@ -44,7 +44,7 @@ constexpr O kJobType[] = {{"Normal", 21701, 0}, {"Secure", 21702, 0}, {"Proof", 
 constexpr O kUIStaple[] = {{"MixStapleSingle", 21903, 0}, {"MixStapleDouble", 21904, 0}};
 constexpr O kUIPunch[] = {{"MixPunch", 21905, 0}};
 constexpr O kSpecifyDocName[] = {{"Auto", 21803, 0}, {"Input", 21802, 0}};
-constexpr O kStartPrintTime[] = {{"", 0, 0}, {"", 0, pscommon::kLatestStartTime}};
+constexpr O kStartPrintTime[] = {{"", 0, 0}, {"", 0, kLatestStartTime}};
 constexpr O kMixOrientation[] = {{"Portrait", 21900, 0}, {"Landscape", 21901, 0}};
 constexpr O kPagePerSheet[] = {{"1", 22001, 0}, {"2", 22002, 0}, {"4", 22003, 0}, {"6", 22004, 0},
                                {"9", 22005, 0}, {"16", 22006, 0}, {"Booklet", 22014, 0}};
@@ -266,4 +266,4 @@ std::span<const char* const> ExcludedFeatureList() {
   return kExcluded;
 }
 
-}  // namespace tamsui
+}  // namespace pscommon::sheet

@@ -5,13 +5,13 @@
 #include <string_view>
 #include <vector>
 
-#include "features/option_rows.h"
+#include "pscommon/sheet/option_rows.h"
 #include <gtest/gtest.h>
 
 namespace {
 
-using tamsui::OptionRow;
-using tamsui::RowType;
+using pscommon::sheet::OptionRow;
+using pscommon::sheet::RowType;
 
 std::string Line(std::size_t index, const OptionRow& row) {
   std::string key = row.keyword[0] == '\0' ? "group " + std::to_string(row.name_id) : std::string(row.keyword);
@@ -168,14 +168,14 @@ TEST(OptionRowTable, EveryRowHasItsKeywordLevelTypeAndPlace) {
       "135 $ColorDensity_YellowMiddle 2 N",
       "136 $ColorDensity_YellowHigh 2 N",
   };
-  const auto rows = tamsui::OptionRowTable();
+  const auto rows = pscommon::sheet::OptionRowTable();
   ASSERT_EQ(expected.size(), rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(expected[i], Line(i, rows[i]));
 }
 
 std::string Options(const OptionRow& row) {
   std::string out;
-  for (const tamsui::RowOption& o : row.options)
+  for (const pscommon::sheet::RowOption& o : row.options)
     out += std::string(o.keyword) + "/" + std::to_string(o.text_id) + "/" + std::to_string(o.icon) + " ";
   return out;
 }
@@ -212,7 +212,7 @@ TEST(OptionRowTable, TheTellingRowsCarryTheirNamesTopicsAndOptions) {
       {123, 22602, 11602, "Black/22606/0 Cyan/22607/0 Magenta/22608/0 Yellow/22609/0 "},
       {133, 22605, 11605, "/0/0 /0/6 "},
   };
-  const auto rows = tamsui::OptionRowTable();
+  const auto rows = pscommon::sheet::OptionRowTable();
   for (const Case& c : cases) {
     SCOPED_TRACE(Line(c.row, rows[c.row]));
     EXPECT_EQ(c.name, rows[c.row].name_id);
@@ -222,15 +222,15 @@ TEST(OptionRowTable, TheTellingRowsCarryTheirNamesTopicsAndOptions) {
   // The group icons, the Collate box of "#Copies" and the buttons' data.
   EXPECT_EQ(64009u, rows[1].icon);
   EXPECT_EQ(64082u, rows[13].icon);
-  ASSERT_EQ(tamsui::RowExtensionKind::CheckBox, rows[2].extension_kind);
+  ASSERT_EQ(pscommon::sheet::RowExtensionKind::CheckBox, rows[2].extension_kind);
   EXPECT_EQ(20306u, rows[2].extension->title_id);
   EXPECT_EQ(64030u, rows[2].extension->icon);
   EXPECT_EQ(2u, rows[2].extension->flags);
-  ASSERT_EQ(tamsui::RowExtensionKind::PushButton, rows[45].extension_kind);
+  ASSERT_EQ(pscommon::sheet::RowExtensionKind::PushButton, rows[45].extension_kind);
   EXPECT_EQ(21500u, rows[45].extension->title_id);
   for (std::size_t i : {54u, 78u, 79u, 80u, 81u, 82u, 100u, 101u}) {
     SCOPED_TRACE(i);
-    ASSERT_EQ(tamsui::RowExtensionKind::PushButtonData, rows[i].extension_kind);
+    ASSERT_EQ(pscommon::sheet::RowExtensionKind::PushButtonData, rows[i].extension_kind);
     EXPECT_EQ(0x80, rows[i].push_button->type_flags);
     EXPECT_EQ(21409u, rows[i].push_button->text_id);
   }
@@ -239,12 +239,12 @@ TEST(OptionRowTable, TheTellingRowsCarryTheirNamesTopicsAndOptions) {
 }
 
 TEST(OptionRowTable, TheCandidatesAndTheExcludedFeatures) {
-  const auto candidates = tamsui::CandidateKeywordList();
+  const auto candidates = pscommon::sheet::CandidateKeywordList();
   ASSERT_EQ(63u, candidates.size());
   EXPECT_EQ(std::string_view("#Copies"), candidates.front());
   EXPECT_EQ(std::string_view("!OutputModeBitmap"), candidates[42]);
   EXPECT_EQ(std::string_view("$ColorBalanceTarget"), candidates.back());
-  const auto excluded = tamsui::ExcludedFeatureList();
+  const auto excluded = pscommon::sheet::ExcludedFeatureList();
   EXPECT_EQ((std::vector<std::string_view>{"Resolution", "PageRegion", "LeadingEdge"}),
             std::vector<std::string_view>(excluded.begin(), excluded.end()));
 }

@@ -1,8 +1,10 @@
-// The rows of tamsui's option tree: one row per item the model can make, in
-// tree order, each with its keyword, its kind of item, its level, its name,
-// help topic and options; the visible tree is rows 0 to 56, the rest back
-// the plug-in's own pages. Also the lists that decide which keywords are
-// features.
+// The rows of the UI plug-in's option tree: one row per item its feature
+// model can make, in tree order, each with its keyword, its kind of item,
+// its level, its name, help topic and options; the visible tree is rows 0
+// to 56, the rest back the plug-in's own pages. Also the lists that decide
+// which keywords are features. The sheet builds its items from them, and
+// whatever else sets a job's keywords (the print runner) reads from them
+// what the sheet offers.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +12,7 @@
 
 #include "vplat/windows.h"
 
-namespace tamsui {
+namespace pscommon::sheet {
 
 // The compstui item kind of a row.
 enum class RowType : BYTE {
@@ -75,4 +77,4 @@ std::span<const char* const> ExcludedFeatureList();
 // own are placed.
 inline constexpr DWORD kDetailsGroupName = 21000;
 
-}  // namespace tamsui
+}  // namespace pscommon::sheet
