@@ -24,12 +24,17 @@ constexpr unsigned long kStrideScale = 3;
 constexpr unsigned long kStrideScale = 1;
 #endif
 
+// A read and every how many of its calls a run fails it (the printer's
+// record is read in runs of nine calls).
+struct Read {
+  const char* call;
+  unsigned long stride;
+};
 struct Case {
   const char* name;
   std::vector<std::string> first;  // the job that installs the printer and keeps what the next reads back
   std::vector<std::string> job;    // the job whose reads fail
-  const char* call;
-  unsigned long stride;  // every how many calls a run fails; the record's reads come in runs of nine
+  std::vector<Read> reads;
 };
 
 TEST(HeldJobFaults, AnEntryThatCannotBeReadIsNamedByItsReadNotRefusedAsMissing) {
@@ -38,14 +43,13 @@ TEST(HeldJobFaults, AnEntryThatCannotBeReadIsNamedByItsReadNotRefusedAsMissing) 
   const std::string pin = "secure_pin=@" + (dir / "pin.txt").string();
   const std::vector<std::string> box = {"job_mode=3", "box_number=5", "job_name=Boxjob"};
   const Case cases[] = {
-      {"box job's settings file", {}, box, "CreateFileW", 1},
-      {"box job's settings file", {}, box, "GetFileSizeEx", 1},
-      {"box job's settings file", {}, box, "ReadFile", 1},
-      {"secure job's kept user and PIN", {"job_mode=1", "secure_user=ann", pin}, {"job_mode=1"}, "GetPrinterDataW", 8},
+      {"box job's settings file", {}, box, {{"CreateFileW", 1}, {"GetFileSizeEx", 1}, {"ReadFile", 1}}},
+      {"secure job's kept user and PIN", {"job_mode=1", "secure_user=ann", pin}, {"job_mode=1"},
+       {{"GetPrinterDataW", 8}}},
   };
   int case_number = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + ", " + c.call);
+    SCOPED_TRACE(c.name);
     const fs::path here = dir / std::to_string(case_number++);
     fs::create_directories(here);
     const SampleJob job(here / "machine", here / "job.prn");
@@ -59,28 +63,31 @@ TEST(HeldJobFaults, AnEntryThatCannotBeReadIsNamedByItsReadNotRefusedAsMissing) 
     const JobExit e = job.Run(clean);
     ASSERT_TRUE(e.exited && e.code == 0) << e.Describe();
     const auto reference = ReadBytes(job.output());
-    unsigned long count = 0;
-    for (const auto& [name, n] : ReadCalls(here / "calls-before.txt"))
-      if (name == c.call) count = n;
-    ASSERT_GT(count, 0u);
-    for (unsigned long skip = 0; skip < count; skip += c.stride * kStrideScale) {
-      SCOPED_TRACE(std::string(c.call) + " failing after " + std::to_string(skip) + " calls");
-      fs::remove(job.output());
-      FaultOptions fault = clean;
-      fault.calls_before_page.clear();
-      fault.fail = c.call;
-      fault.skip = skip;
-      const JobExit run = job.Run(fault);
-      ASSERT_TRUE(run.exited) << run.Describe();
-      EXPECT_TRUE(run.code == 0 || run.code == 1) << run.Describe();
-      EXPECT_EQ(run.messages.find(" needs "), std::string::npos) << run.messages;
-      EXPECT_EQ(run.messages.find("cannot be set to"), std::string::npos) << run.messages;
-      if (run.code == 0) {
-        EXPECT_EQ(ReadBytes(job.output()) == reference, true) << "printed over another job";
-      } else {
-        EXPECT_EQ(UnnamedCause(run.messages), "");
-        if (const auto injected = InjectedError(run.messages))
-          EXPECT_EQ(ForeignCause(run.messages, c.call, *injected), "");
+    const auto calls = ReadCalls(here / "calls-before.txt");
+    for (const Read& read : c.reads) {
+      unsigned long count = 0;
+      for (const auto& [name, n] : calls)
+        if (name == read.call) count = n;
+      ASSERT_GT(count, 0u) << read.call;
+      for (unsigned long skip = 0; skip < count; skip += read.stride * kStrideScale) {
+        SCOPED_TRACE(std::string(read.call) + " failing after " + std::to_string(skip) + " calls");
+        fs::remove(job.output());
+        FaultOptions fault = clean;
+        fault.calls_before_page.clear();
+        fault.fail = read.call;
+        fault.skip = skip;
+        const JobExit run = job.Run(fault);
+        ASSERT_TRUE(run.exited) << run.Describe();
+        EXPECT_TRUE(run.code == 0 || run.code == 1) << run.Describe();
+        EXPECT_EQ(run.messages.find(" needs "), std::string::npos) << run.messages;
+        EXPECT_EQ(run.messages.find("cannot be set to"), std::string::npos) << run.messages;
+        if (run.code == 0) {
+          EXPECT_TRUE(ReadBytes(job.output()) == reference) << "printed over another job";
+        } else {
+          EXPECT_EQ(UnnamedCause(run.messages), "");
+          if (const auto injected = InjectedError(run.messages))
+            EXPECT_EQ(ForeignCause(run.messages, read.call, *injected), "");
+        }
       }
     }
   }
