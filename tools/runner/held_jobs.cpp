@@ -15,8 +15,10 @@
 #include "pclcommon/jobheader/held_jobs.h"
 #include "pclcommon/jobheader/job_extension.h"
 #include "pclcommon/model/model_query.h"
+#include "pclcommon/pjl/typed_text.h"
 #include "pclcommon/settings/settings_records.h"
 #include "pclcommon/settings/settings_view.h"
+#include "pclcommon/stores/chunked_printer_data.h"
 #include "pclcommon/stores/settings_snapshot.h"
 #include "pclcommon/stores/user_setting_info.h"
 #include "drivershared/scrambler.h"
@@ -63,23 +65,33 @@ std::string key_of(const Package& p, const HeldJobEntry& e) {
 
 // What a box takes, in words.
 std::string characters_taken(const HeldJobForm& form) {
-  if (form.characters == &held_job_table::kDigits) return "digits";
-  std::string s = "letters, digits, blanks, '-', '.' and '_'";
-  if (form.characters == &held_job_table::kLongNames) s += ", and double-byte characters";
+  if (HeldJobFormTakesDigits(form)) return "digits";
+  std::string s = "digits, the letters A to Z and a to z, blanks, '-', '.' and '_'";
+  if (form.characters == &held_job_table::kLongNames) s += ", and the code page's double-byte characters";
   return s;
 }
 
-// Why a checked text is refused.
-std::string refusal_words(const HeldJobEntry& e, const HeldJobForm& form, HeldJobText found) {
+// Why a checked text is refused; a character refused is named, unless the
+// box takes digits alone (a PIN's characters are never repeated).
+std::string refusal_words(const HeldJobEntry& e, const HeldJobForm& form, HeldJobText found,
+                          const std::u16string& character) {
   const std::string length = std::to_string(form.length);
+  const bool named = !character.empty() && !HeldJobFormTakesDigits(form);
+  const std::string which = named ? "the character " + vplat::to_utf8(TypedCharacterName(character)) : "";
   switch (found) {
     case HeldJobText::kTaken: return {};
     case HeldJobText::kTooLong: return "must be at most " + length + " characters (bytes in the ANSI code page)";
     case HeldJobText::kTooShort: return "must be all " + length + " digits, or none";
-    case HeldJobText::kCharacters: return "may hold only " + characters_taken(form);
+    case HeldJobText::kCharacters:
+      return (named ? which + " cannot be used: it " : "") + "may hold only " + characters_taken(form);
+    case HeldJobText::kCodePage:
+      if (!named) return "may hold only " + characters_taken(form);
+      return which + " cannot be sent to the printer: the machine's ANSI code page (" + std::to_string(GetACP()) +
+             ") has no such character";
     case HeldJobText::kBlanks: return "must not be only blanks";
     case HeldJobText::kRange:
       return "must be a number from " + std::to_string(e.low) + " to " + std::to_string(e.high);
+    case HeldJobText::kFailed: return "could not be converted to the printer's code page";
   }
   return "is refused";
 }
@@ -159,9 +171,12 @@ std::optional<std::string> held_job_refusal(const Package& p, const std::map<std
   // The job's settings as the driver will have them when its document
   // starts: the DEVMODE, the settings extension it restores, the printer's
   // record with the user's own settings.
-  if (RestoreJobSettingsExtension(printer, view) == JobExtensionSource::kNone)
+  DWORD unread = ERROR_SUCCESS;
+  (void)TakeStoreReadFailure();
+  if (RestoreJobSettingsExtension(printer, view, &unread) == JobExtensionSource::kNone)
     return failed("cannot read the job's settings extension");
   if (!UpgradePrinterData(printer, record.data(), model)) return failed("cannot read the printer's settings record");
+  if (unread == ERROR_SUCCESS) unread = TakeStoreReadFailure();
   const std::int32_t mode = view.Int(DDMID::JobType).value_or(job_mode::kNormal);
 
   // Each entry as its box takes it, put where the box puts it.
@@ -181,10 +196,13 @@ std::optional<std::string> held_job_refusal(const Package& p, const std::map<std
       text = text_of(value);
       if (!text) return "setting " + key + ": must be a text";
     }
-    const HeldJobText found = CheckHeldJobText(*e, form, *text);
+    std::u16string character;
+    const HeldJobText found = CheckHeldJobText(*e, form, *text, &character);
     if (found != HeldJobText::kTaken) {
       WipeString(*text);
-      return "setting " + key + ": " + refusal_words(*e, form, found);
+      const std::string why = "setting " + key + ": " + refusal_words(*e, form, found, character);
+      WipeString(character);
+      return found == HeldJobText::kFailed ? failed(why) : why;
     }
     std::optional<std::u16string> stored = form.scrambled ? ScrambleTextCopy(kScrambleTextEncode, *text) : text;
     WipeString(*text);
@@ -213,6 +231,12 @@ std::optional<std::string> held_job_refusal(const Package& p, const std::map<std
         if (!given.count(key) && std::find(lacking.begin(), lacking.end(), key) == lacking.end())
           lacking.push_back(key);
       }
+  // What seems lacking after a failed read may only have been unreadable:
+  // the read's error is named, not the keys.
+  if (!lacking.empty() && unread != ERROR_SUCCESS) {
+    SetLastError(unread);
+    return failed("cannot read the job's held-job entries kept for the printer " + p.printer);
+  }
   if (!lacking.empty()) {
     const std::string mode_text = mode_shown(model, mode);
     return (mode_given ? "setting job_mode: " + mode_text : "the job's job_mode " + mode_text) + " needs " +

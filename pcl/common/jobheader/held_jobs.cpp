@@ -73,25 +73,42 @@ const HeldJobForm& HeldJobFormOf(const HeldJobEntry& entry, const ModelFeatureBi
   return TestFeatureBit(features, entry.long_form_when) ? entry.long_form : entry.short_form;
 }
 
-HeldJobText CheckHeldJobText(const HeldJobEntry& entry, const HeldJobForm& form, std::u16string_view text) {
+HeldJobText CheckHeldJobText(const HeldJobEntry& entry, const HeldJobForm& form, std::u16string_view text,
+                             std::u16string* character) {
+  if (character) character->clear();
   if (text.empty()) return HeldJobText::kTaken;
-  // The length of its ANSI form; the text may be a secret, its copy wiped.
+  // The ANSI form, as the header sends it; the text may be a secret, its
+  // copies wiped.
   std::string ansi;
-  const bool converted = WideToAnsiAlloc(text, ansi);
-  const std::size_t bytes = ansi.size();
-  WipeSecret(ansi.data(), ansi.size());
-  if (!converted) return HeldJobText::kCharacters;
-  if (text.size() > form.length || bytes > form.length) return HeldJobText::kTooLong;
+  std::u16string lost;
+  const bool exact = WideToAnsiExact(text, ansi, &lost);
+  const struct Wiped {
+    std::string& bytes;
+    std::u16string& lost;
+    ~Wiped() {
+      WipeSecret(bytes.data(), bytes.size());
+      WipeString(lost);
+    }
+  } wipe{ansi, lost};
+  if (!exact) {
+    if (lost.empty()) return HeldJobText::kFailed;
+    if (character) *character = lost;
+    return HeldJobText::kCodePage;
+  }
+  if (text.size() > form.length || ansi.size() > form.length) return HeldJobText::kTooLong;
   if (form.characters) {
     const std::vector<std::uint8_t> single = LoadHexByteList(form.characters->single_ranges.data());
     const std::vector<std::uint8_t> wide = LoadHexByteList(form.characters->double_ranges.data());
     const CharacterTables tables{single, wide, {}, {}};
-    if (!ValidateInputText(text, tables, kTextEmptyAllowed, form.length)) return HeldJobText::kCharacters;
+    if (const std::size_t refused = FindRefusedCharacter(ansi, tables); refused != std::string::npos) {
+      if (character) *character = CharacterAtAnsiOffset(text, refused);
+      return HeldJobText::kCharacters;
+    }
     if ((entry.rules & kHeldJobBlanksRefused) &&
-        !ValidateInputText(text, tables, kTextEmptyAllowed | kTextRefuseBlanks, form.length))
+        !ValidateAnsiText(ansi, tables, kTextEmptyAllowed | kTextRefuseBlanks, form.length))
       return HeldJobText::kBlanks;
   }
-  if ((entry.rules & kHeldJobWholeLength) && bytes < form.length) return HeldJobText::kTooShort;
+  if ((entry.rules & kHeldJobWholeLength) && ansi.size() < form.length) return HeldJobText::kTooShort;
   std::int32_t number = 0;
   if ((entry.rules & kHeldJobNumber) && (!DigitsValue(text, number) || number < entry.low || number > entry.high))
     return HeldJobText::kRange;

@@ -24,14 +24,21 @@ bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
 
 }  // namespace
 
-JobExtensionSource RestoreJobSettingsExtension(HANDLE printer, const SettingsView& settings) {
+JobExtensionSource RestoreJobSettingsExtension(HANDLE printer, const SettingsView& settings, DWORD* file_error) {
+  if (file_error) *file_error = ERROR_SUCCESS;
   if (settings.devmode().size() < vorl::kDriverDevmodeSize + kSnapshotDeviceBlockBytes || !printer)
     return JobExtensionSource::kNone;
   void* extension = settings.devmode().data() + vorl::kDriverDevmodeSize;
   const std::u16string path(settings.Text(DDMID::SnapshotFilePath).value_or(u""));
-  if (!path.empty() && !StartsWithNoCase(path, kPipePrefix) &&
-      LoadSettingsSnapshot(printer, path.c_str(), 0, nullptr, extension, nullptr, nullptr))
-    return JobExtensionSource::kFile;
+  if (!path.empty() && !StartsWithNoCase(path, kPipePrefix)) {
+    SetLastError(ERROR_SUCCESS);
+    if (LoadSettingsSnapshot(printer, path.c_str(), 0, nullptr, extension, nullptr, nullptr))
+      return JobExtensionSource::kFile;
+    const DWORD error = GetLastError();
+    if (file_error && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND &&
+        IsDriverSnapshotFile(path.c_str()))
+      *file_error = error != ERROR_SUCCESS ? error : ERROR_FILE_CORRUPT;
+  }
   const std::int32_t store = SnapshotStoreOf(settings.Int(DDMID::SettingsInUserStore).value_or(0));
   if (LoadSettingsSnapshot(printer, nullptr, store, nullptr, extension, nullptr, nullptr))
     return JobExtensionSource::kStore;

@@ -94,8 +94,9 @@ struct PjlBuild {
   // negative result.
   [[nodiscard]] int Wide(std::u16string_view text);
   int Ansi(std::string_view text);
-  // A text from an application or a user (WriteOutsideText).
-  [[nodiscard]] int Outside(std::u16string_view text);
+  // A text from an application or a user (WriteOutsideText); `exact` for
+  // one that must reach the printer as typed or not at all.
+  [[nodiscard]] int Outside(std::u16string_view text, bool exact = false);
   int LineEnd();
 };
 
@@ -107,6 +108,7 @@ struct PjlValue {
   std::u16string wide;
   std::string narrow;
   bool text_type = false;
+  bool exact = false;  // a setting's text: converted with no character replaced
 
   [[nodiscard]] bool empty() const { return ansi ? narrow.empty() : wide.empty(); }
 };

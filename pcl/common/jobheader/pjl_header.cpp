@@ -98,9 +98,11 @@ int WriteRow(PjlBuild& b, const ModelPjlItemRecord& row) {
   const std::size_t start = b.pos;
   int n = b.Wide(head);
   if (n < 0) return n;
-  // The writers convert without refusing any character: a failure is a
-  // failed call or a full buffer, and ends the header in either mode.
-  n = value.ansi ? b.Ansi(value.narrow) : value.text_type ? b.Outside(value.wide) : b.Wide(value.wide);
+  // A failure of the writers is a failed call, a full buffer or a
+  // setting's text that the code page cannot carry as it was typed (a
+  // user's or a job's name is never sent as another): it ends the header
+  // in either mode.
+  n = value.ansi ? b.Ansi(value.narrow) : value.text_type ? b.Outside(value.wide, value.exact) : b.Wide(value.wide);
   if (n < 0) return n;
   if (quoted && (n = b.Wide(u"\"")) < 0) return n;
   return static_cast<int>(b.pos - start);
@@ -194,9 +196,9 @@ int PjlBuild::Ansi(std::string_view text) {
   return n;
 }
 
-int PjlBuild::Outside(std::u16string_view text) {
+int PjlBuild::Outside(std::u16string_view text, bool exact) {
   const std::u16string terminated(text);
-  const int n = WriteOutsideText(terminated.c_str(), out + pos, capacity - pos);
+  const int n = WriteOutsideText(terminated.c_str(), out + pos, capacity - pos, exact);
   if (n > 0) pos += static_cast<std::size_t>(n);
   return n;
 }

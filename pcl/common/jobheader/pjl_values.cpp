@@ -41,10 +41,12 @@ std::u16string Format(const char* format, Args... args) {
   return Widen(buffer);
 }
 
+// A setting's text: the user typed it, and it goes out as typed or not at all.
 int Text(PjlValue& out, std::u16string text) {
   NeutralisePjlText(text);
   out.wide = std::move(text);
   out.text_type = true;
+  out.exact = true;
   return 0;
 }
 

@@ -2,6 +2,8 @@
 #include "pclcommon/pjl/typed_text.h"
 
 #include <cctype>
+#include <cstdio>
+#include <cstring>
 
 #include "pclcommon/base/resource_ids.h"
 #include "pclcommon/base/text_services.h"
@@ -85,39 +87,34 @@ bool AnsiToWideAlloc(std::string_view text, std::u16string& out, bool exact) {
 }
 
 bool WideToAnsiExact(std::u16string_view text, std::string& out, std::u16string* lost) {
-  out.clear();
-  if (lost) lost->clear();
-  if (text.empty()) return true;
-  // UTF-8 has every character; it takes neither flag nor the lost-character
-  // answer, and fails on an unpaired surrogate instead.
-  const bool utf8 = GetACP() == CP_UTF8;
-  const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
-  // 1 converted, 0 a character lost, -1 the call failed.
-  const auto convert = [&](std::u16string_view piece, std::string& bytes) {
-    BOOL used = FALSE;
-    LPBOOL used_out = utf8 ? nullptr : &used;
-    const int length = static_cast<int>(piece.size());
-    const int n = WideCharToMultiByte(CP_ACP, flags, piece.data(), length, nullptr, 0, nullptr, used_out);
-    // UTF-8 refuses an unpaired surrogate: that character is lost too.
-    if (n <= 0) return utf8 && GetLastError() == ERROR_NO_UNICODE_TRANSLATION ? 0 : -1;
-    if (used) return 0;
-    bytes.resize(static_cast<std::size_t>(n));
-    if (WideCharToMultiByte(CP_ACP, flags, piece.data(), length, bytes.data(), n, nullptr, used_out) != n) return -1;
-    return used ? 0 : 1;
-  };
-  if (convert(text, out) == 1) return true;
-  out.clear();
-  // The character to name: the first one that does not convert alone.
-  std::string bytes;
-  for (std::size_t at = 0; lost && at < text.size();) {
+  return ConvertWideTextExact(CP_ACP, text, out, lost);
+}
+
+std::u16string CharacterAtAnsiOffset(std::u16string_view text, std::size_t offset) {
+  std::size_t bytes = 0;
+  std::string piece_bytes;
+  for (std::size_t at = 0; at < text.size();) {
     const std::size_t units = (text[at] >= 0xD800 && text[at] < 0xDC00 && at + 1 < text.size()) ? 2 : 1;
     const std::u16string_view piece = text.substr(at, units);
-    const int converted = convert(piece, bytes);
-    if (converted == 0) *lost = piece;
-    if (converted != 1) break;
+    if (!WideToAnsiExact(piece, piece_bytes)) return {};
+    bytes += piece_bytes.size();
+    if (offset < bytes) return std::u16string(piece);
     at += units;
   }
-  return false;
+  return {};
+}
+
+bool IsControlOrPrivate(char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0xE000 && c <= 0xF8FF); }
+
+std::u16string TypedCharacterName(std::u16string_view character) {
+  if (character.empty()) return {};
+  char32_t code = character[0];
+  if (character.size() == 2) code = 0x10000 + ((code - 0xD800) << 10) + (character[1] - 0xDC00);
+  char hex[16] = {};
+  std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(code));
+  const std::u16string named(hex, hex + std::strlen(hex));
+  const bool marked = !IsControlOrPrivate(character[0]) && character[0] != u' ' && character[0] != 0xA0;
+  return marked ? std::u16string(character) + u" (" + named + u")" : named;
 }
 
 std::uint16_t GetAnsiByteLength(std::u16string_view text) { return static_cast<std::uint16_t>(ToAnsi(text).size()); }

@@ -3,11 +3,14 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "drivershared/handles.h"
 #include "vplat/bytes.h"
 
 namespace {
+
+thread_local DWORD t_store_read_failure = ERROR_SUCCESS;
 
 // The name of chunk `index`: the prefix and the number in decimal.
 std::u16string ChunkName(const WCHAR* prefix, DWORD index) {
@@ -30,6 +33,7 @@ bool ReadSizeValue(HANDLE printer, const WCHAR* size_value, DWORD& size) {
   std::uint8_t bytes[4] = {};
   if (const DWORD got = GetPrinterDataW(printer, const_cast<LPWSTR>(size_value), &type, bytes, sizeof bytes, &needed);
       got != ERROR_SUCCESS) {
+    NoteStoreReadFailure(got);
     SetLastError(got);
     return false;
   }
@@ -50,6 +54,7 @@ bool ReadChunks(HANDLE printer, const WCHAR* prefix, std::uint8_t* out, DWORD si
     DWORD needed = 0;
     if (const DWORD got = GetPrinterDataW(printer, name.data(), &type, out + done, want, &needed);
         got != ERROR_SUCCESS) {
+      NoteStoreReadFailure(got);
       SetLastError(got);
       return false;
     }
@@ -115,6 +120,13 @@ int WriteChunkedPrinterData(HANDLE printer, const void* data, std::int32_t size,
   return WriteChunkedPrinterValue(printer, data, static_cast<DWORD>(size), names->chunk_prefix,
                                   names->size_value);
 }
+
+void NoteStoreReadFailure(DWORD error) {
+  if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND && t_store_read_failure == ERROR_SUCCESS)
+    t_store_read_failure = error;
+}
+
+DWORD TakeStoreReadFailure() { return std::exchange(t_store_read_failure, ERROR_SUCCESS); }
 
 int ReadChunkedPrinterData(HANDLE printer, std::int32_t* size, std::int32_t kind, void** buffer,
                            std::int32_t use_caller_buffer) {

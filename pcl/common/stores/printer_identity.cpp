@@ -53,9 +53,12 @@ int ReadPrinterId(HANDLE printer, PrinterIdentity* out) {
   PrinterIdentity id{};
   DWORD type = 0;
   DWORD needed = 0;
-  if (GetPrinterDataW(printer, const_cast<LPWSTR>(kPrinterIdValue), &type, id.data(),
-                      static_cast<DWORD>(id.size()), &needed) != ERROR_SUCCESS)
+  if (const DWORD got = GetPrinterDataW(printer, const_cast<LPWSTR>(kPrinterIdValue), &type, id.data(),
+                                        static_cast<DWORD>(id.size()), &needed);
+      got != ERROR_SUCCESS) {
+    NoteStoreReadFailure(got);
     return 0;
+  }
   if (needed != id.size()) return 0;
   *out = id;
   return 1;

@@ -70,13 +70,21 @@ int ReadPrinterUserValueEx(HANDLE printer, void* buffer, DWORD capacity, const W
   const int built = BuildPrinterUserKeyPath(printer, subkey, false, path);
   if (built != kUserStoreOk) return built;
   HKEY raw = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &raw) != ERROR_SUCCESS) return kUserStoreMissing;
+  if (const LSTATUS opened = RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &raw);
+      opened != ERROR_SUCCESS) {
+    NoteStoreReadFailure(static_cast<DWORD>(opened));
+    return kUserStoreMissing;
+  }
   UniqueRegKey key(raw);
   DWORD got = capacity;
   DWORD value_type = 0;
-  if (RegQueryValueExW(key.get(), value_name, nullptr, &value_type, static_cast<LPBYTE>(buffer), &got) !=
-      ERROR_SUCCESS)
+  if (const LSTATUS read = RegQueryValueExW(key.get(), value_name, nullptr, &value_type,
+                                            static_cast<LPBYTE>(buffer), &got);
+      read != ERROR_SUCCESS) {
+    // A value larger than the caller's buffer is no value of this kind.
+    if (read != ERROR_MORE_DATA) NoteStoreReadFailure(static_cast<DWORD>(read));
     return kUserStoreMissing;
+  }
   if (size) *size = got;
   if (type) *type = value_type;
   return kUserStoreOk;

@@ -12,6 +12,7 @@
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/model/model_query.h"
 #include "pjl_fixture.h"
+#include "vplat/machine.h"
 
 using vorl::DDMID;
 
@@ -184,6 +185,45 @@ TEST_F(HeldJobsTest, TypedTextsAreCheckedByTheRulesOfTheirBox) {
     EXPECT_EQ(form.id, c.id);
     EXPECT_EQ(CheckHeldJobText(*e, form, c.text), c.found);
   }
+}
+
+// A typed text is converted to the code page as the job header converts it,
+// exactly: a character the code page lacks is refused by name ("ő" is not
+// taken as "o", nor full-width digits as digits), as is a character the
+// box's tables refuse (a letter beyond A to Z, though the code page has it).
+TEST_F(HeldJobsTest, ARefusedCharacterIsNamedAsTheCodePageHasIt) {
+  struct Case {
+    const char* acp;
+    DDMID id;
+    std::int32_t mode;
+    const char16_t* text;
+    HeldJobText found;
+    std::u16string character;
+  };
+  const Case cases[] = {
+      {"1252", DDMID::SecureUserId, 1, u"\u0151rs", HeldJobText::kCodePage, u"\u0151"},
+      {"1252", DDMID::SecureUserId, 1, u"M\u00FCller", HeldJobText::kCharacters, u"\u00FC"},
+      {"1252", DDMID::SecureUserId, 1, u"\u0160imon", HeldJobText::kCharacters, u"\u0160"},
+      {"1252", DDMID::SecureUserId, 1, u"Stra\u00DFe", HeldJobText::kCharacters, u"\u00DF"},
+      {"1252", DDMID::JobName, 1, u"\u0151rs", HeldJobText::kCodePage, u"\u0151"},
+      {"1252", DDMID::JobName, 3, u"Box \U0001D11E", HeldJobText::kCodePage, u"\U0001D11E"},
+      {"1252", DDMID::SecureCodeEncoded, 1, u"\uFF15\uFF16\uFF17\uFF18", HeldJobText::kCodePage, u"\uFF15"},
+      {"1252", DDMID::SecureCodeEncoded, 1, u"12a4", HeldJobText::kCharacters, u"a"},
+      {"932", DDMID::SecureUserId, 1, u"\u3042\u3044", HeldJobText::kTaken, u""},
+      {"932", DDMID::SecureUserId, 1, u"\u00E9", HeldJobText::kCodePage, u"\u00E9"},
+      {"932", DDMID::SecureCodeEncoded, 1, u"\uFF15\uFF16\uFF17\uFF18", HeldJobText::kCharacters, u"\uFF15"},
+      {"65001", DDMID::SecureUserId, 1, u"\u00E9", HeldJobText::kCharacters, u"\u00E9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.acp) + " " + std::to_string(vorl::to_u16(c.id)));
+    ASSERT_TRUE(vplat::set_machine_fact("ACP", c.acp));
+    const HeldJobEntry* e = FindHeldJobEntry(c.id, c.mode);
+    ASSERT_NE(e, nullptr);
+    std::u16string character = u"untouched";
+    EXPECT_EQ(CheckHeldJobText(*e, HeldJobFormOf(*e, features_), c.text, &character), c.found);
+    EXPECT_EQ(character, c.character);
+  }
+  ASSERT_TRUE(vplat::set_machine_fact("ACP", "1252"));
 }
 
 }  // namespace

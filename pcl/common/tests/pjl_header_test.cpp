@@ -358,12 +358,56 @@ TEST_F(PjlHeaderTest, FullWidthQuotesAreCaughtAfterTheConversion) {
   info_.document_name = u"Memo \uFF02x\uFF02";
   Set(DDMID::JobType, 1);
   Set(DDMID::JobNameSource, 1);
-  SetText(DDMID::SecureUserId, u"a\uFF02\r@b");
+  SetText(DDMID::SecureUserId, u"a\r@b");
   SetText(DDMID::SecureCodeEncoded, u"eqwW5w==");  // a secure job goes out only with its PIN
   const std::string header = Header();
   EXPECT_NE(header.find("@PJL COMMENT DNAME=Memo 'x'\n"), std::string::npos) << header;
   EXPECT_NE(header.find("@PJL SET JOBATTR=\"@JOBN=Memo 'x'\"\n"), std::string::npos) << header;
-  EXPECT_NE(header.find("@PJL SET JOBATTR=\"@USID=a' @b\"\n"), std::string::npos) << header;
+  EXPECT_NE(header.find("@PJL SET JOBATTR=\"@USID=a @b\"\n"), std::string::npos) << header;
+}
+
+// A held job's user and name, typed by the user, go out in the code page as
+// typed, byte for byte, or the header fails naming the conversion: no
+// character is sent as a look-alike ("ő" as "o", a full-width quote as a
+// quote) or as the default character.
+TEST_F(PjlHeaderTest, AHeldJobsUserAndNameGoOutAsTypedOrTheHeaderFails) {
+  struct Case {
+    const char* acp;
+    vorl::DDMID id;
+    const char16_t* text;
+    std::string line;  // empty: the header fails
+  };
+  const Case cases[] = {
+      {"1252", DDMID::SecureUserId, u"M\u00FCller", "@PJL SET JOBATTR=\"@USID=M\xFCller\"\n"},
+      {"1252", DDMID::SecureUserId, u"Stra\u00DFe", "@PJL SET JOBATTR=\"@USID=Stra\xDF" "e\"\n"},
+      {"1252", DDMID::SecureUserId, u"\u0151rs", ""},
+      {"1252", DDMID::SecureUserId, u"a\uFF02b", ""},
+      {"1252", DDMID::JobName, u"\u0151rs", ""},
+      {"1252", DDMID::JobName, u"\u0160imon", "@PJL SET JOBATTR=\"@JOBN=\x8Aimon\"\n"},
+      {"932", DDMID::SecureUserId, u"\u3042", "@PJL SET JOBATTR=\"@USID=\x82\xA0\"\n"},
+      {"932", DDMID::SecureUserId, u"\u00E9", ""},
+      {"65001", DDMID::SecureUserId, u"\u0151rs", "@PJL SET JOBATTR=\"@USID=\xC5\x91rs\"\n"},
+  };
+  Set(DDMID::JobType, 1);
+  Set(DDMID::JobNameSource, 0);
+  SetText(DDMID::SecureCodeEncoded, u"eqwW5w==");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.acp) + " " + std::to_string(static_cast<int>(c.id)));
+    ASSERT_TRUE(vplat::set_machine_fact("ACP", c.acp));
+    SetText(DDMID::SecureUserId, u"ann");
+    SetText(DDMID::JobName, u"Payroll");
+    SetText(c.id, c.text);
+    std::string header;
+    SetLastError(ERROR_SUCCESS);
+    const int n = Build(&header);
+    if (c.line.empty()) {
+      EXPECT_EQ(n, kPjlConversionFailed) << header;
+      EXPECT_EQ(GetLastError(), ERROR_NO_UNICODE_TRANSLATION);
+    } else {
+      EXPECT_NE(header.find(c.line), std::string::npos) << header;
+    }
+  }
+  ASSERT_TRUE(vplat::set_machine_fact("ACP", "1252"));
 }
 
 TEST_F(PjlHeaderTest, SizeBoundOfTheSamples) {

@@ -111,16 +111,49 @@ bool ParseNumber(const std::u16string& text, const EditFormat& format, bool chec
 
 namespace {
 
-// Shows the stored value again, selected in the focused box.
-void Restore(ControlEvent* event, const ControlItem* item, const EditDescriptor* descriptor) {
-  WriteEditValue(event, item, descriptor);
-  FocusRefusedEntry(EventItemControl(event, item));
-}
-
 // One process-wide guard against committing again from inside a commit.
 bool g_committing = false;
 
+// A live box's text as its setting keeps it: scrambled where the setting
+// keeps it so.
+std::optional<std::u16string> StoredForm(const EditDescriptor* descriptor, const std::u16string& text) {
+  return (descriptor->flags & kEditScrambled) ? ScrambleTextCopy(kScrambleTextEncode, text) : std::optional(text);
+}
+
+// Applies a text to the item's setting as a keystroke of a live box does.
+int ApplyItemText(ControlEvent* event, const ControlItem* item, const std::u16string& stored) {
+  alignas(8) std::uint8_t slot[8] = {};
+  const WCHAR* address = stored.c_str();
+  std::memcpy(slot, &address, sizeof address);
+  return ApplyItemValue(event, item, slot);
+}
+
 }  // namespace
+
+int RestoreSavedText(ControlEvent* event, const ControlItem* item, const EditDescriptor* descriptor) {
+  const HWND page = event ? event->page : nullptr;
+  EditTextRecord* record = page && item ? FindEditTextRecord(page, item->control_id) : nullptr;
+  const SettingValueRecord* current = record ? GetCurrentOptionEntry(page, item) : nullptr;
+  if (!current || !descriptor || !(descriptor->flags & kEditLive) || current->value.IsNumber())
+    return kChangeUnchanged;
+  std::optional<std::u16string> stored = StoredForm(descriptor, record->saved);
+  if (!stored) return kChangeError;
+  const int answer = ApplyItemText(event, item, *stored);
+  WipeString(*stored);
+  // The value shown next is read again: the one kept may be longer than
+  // the text typed over it.
+  (void)ReadCurrentValues(event, item, 1);
+  // The record may have gone with a page the change refreshed.
+  if (EditTextRecord* still = FindEditTextRecord(page, item->control_id); still && answer != kChangeError)
+    still->current = still->saved;
+  return answer;
+}
+
+void RestoreEditValue(ControlEvent* event, const ControlItem* item, const EditDescriptor* descriptor) {
+  (void)RestoreSavedText(event, item, descriptor);
+  WriteEditValue(event, item, descriptor);
+  FocusRefusedEntry(EventItemControl(event, item));
+}
 
 const EditDescriptor* GetEditDescriptor(const ControlItem* item) {
   if (!item || item->control_type != kTypeEdit || !item->extra) return nullptr;
@@ -330,7 +363,7 @@ int CommitEdit(ControlEvent* event, UINT message, const ControlItem* item, const
     EditTextRecord* record = FindEditTextRecord(page, item->control_id);
     if (record && record->message_up) return kChangeRefused;
     ShowEditRangeMessage(page, event, item, item->control_id, descriptor);
-    Restore(event, item, descriptor);
+    RestoreEditValue(event, item, descriptor);
     EventSetChange(event, 1, nullptr, nullptr);
     return kChangeRefused;
   }
@@ -342,24 +375,29 @@ int CommitEdit(ControlEvent* event, UINT message, const ControlItem* item, const
     if (Converts(descriptor)) ConvertValueForDisplay(kToStored, current->id, number, number);
     answer = ApplyItemNumber(event, item, number);
   } else {
-    const auto stored =
-        (descriptor->flags & kEditScrambled) ? ScrambleTextCopy(kScrambleTextEncode, text) : std::optional(text);
-    WipeString(text);
+    auto stored = StoredForm(descriptor, text);
     if (!stored) {
       // A secret that cannot be encoded is not stored, least of all as an
       // empty text: the box shows the stored value again.
-      WriteEditValue(event, item, descriptor);
-      FocusRefusedEntry(control);
+      WipeString(text);
+      RestoreEditValue(event, item, descriptor);
       return kChangeRefused;
     }
-    alignas(8) std::uint8_t slot[8] = {};
-    const WCHAR* address = stored->c_str();
-    std::memcpy(slot, &address, sizeof address);
-    answer = ApplyItemValue(event, item, slot);
-    if (EditTextRecord* record = (descriptor->flags & kEditLive) ? FindEditTextRecord(page, item->control_id) : nullptr)
+    answer = ApplyItemText(event, item, *stored);
+    WipeString(*stored);
+    // A value the box checked and the setting now keeps is the one a later
+    // refusal gives back.
+    if (EditTextRecord* record = (descriptor->flags & kEditLive) ? FindEditTextRecord(page, item->control_id) : nullptr) {
       record->current = ReadControlText(page, item->control_id, descriptor->max_length);
+      if (check && (answer == kChangeApplied || answer == kChangeUnchanged)) {
+        WipeString(record->saved);
+        record->saved = text;
+      }
+    }
+    WipeString(text);
   }
   if (answer != kChangeApplied) {
+    if (answer != kChangeUnchanged) (void)RestoreSavedText(event, item, descriptor);
     WriteEditValue(event, item, descriptor);
     if (answer == kChangeRefused) FocusRefusedEntry(control);
   }
@@ -373,8 +411,27 @@ int ValidateEdit(ControlEvent* event, UINT message, const ControlItem* item, con
   return CommitEdit(event, message, item, descriptor, check) == kChangeRefused ? 1 : 0;
 }
 
+bool EditChecksNow(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
+                   const EditDescriptor* descriptor) {
+  const HWND page = event ? event->page : nullptr;
+  if (!page || !item || !descriptor ||
+      EventGetMode(event) == static_cast<std::int32_t>(ButtonActionCode::kSubDialogCancel))
+    return false;
+  const HWND control = EventItemControl(event, item);
+  if (!control || !IsWindowEnabled(control)) return false;
+  if (IsNotify(message, lParam, PSN_KILLACTIVE)) return (descriptor->check_points & kCheckAtKillActive) != 0;
+  if (message == kMsgSubDialogOk) return (descriptor->check_points & kCheckAtSubDialogOk) != 0;
+  if (message != WM_COMMAND || HIWORD(wParam) != EN_KILLFOCUS) return false;
+  const EditTextRecord* record = FindEditTextRecord(page, item->control_id);
+  return record && !record->stepping && !record->message_up && (descriptor->check_points & kCheckAtKillFocus) &&
+         !LeavesUnchecked(page);
+}
+
 bool LeavesUnchecked(HWND page) {
   if (IsPageLeaving(page)) return true;
+  // A sheet's page has no Cancel of its own (a button of its may carry the
+  // id): only a dialog is left by its Cancel.
+  if (const HWND parent = GetParent(page); parent && IsChild(parent, page)) return false;
   const HWND focus = GetFocus();
   // The focus's own id: a lookup of the buttons, which not every page has,
   // could fail and leave the box checked.
@@ -399,15 +456,12 @@ void OnEditChange(ControlEvent* event, const ControlItem* item, const EditDescri
     SetDlgItemTextW(page, item->control_id, record->current.c_str());
   } else if (!current->value.IsNumber() && text != record->current) {
     // (The text put back below comes here again and ends here.)
-    const auto stored =
-        (descriptor->flags & kEditScrambled) ? ScrambleTextCopy(kScrambleTextEncode, text) : std::optional(text);
+    auto stored = StoredForm(descriptor, text);
     if (!stored) {
       SetDlgItemTextW(page, item->control_id, record->current.c_str());
     } else {
-      alignas(8) std::uint8_t slot[8] = {};
-      const WCHAR* address = stored->c_str();
-      std::memcpy(slot, &address, sizeof address);
-      if (ApplyItemValue(event, item, slot) != kChangeError) record->current = text;
+      if (ApplyItemText(event, item, *stored) != kChangeError) record->current = text;
+      WipeString(*stored);
     }
   }
   WipeString(text);
@@ -445,9 +499,9 @@ INT_PTR EditControlProc(ControlEvent* event, UINT message, WPARAM wParam, LPARAM
       if (code == EN_KILLFOCUS) {
         EditTextRecord* record = FindEditTextRecord(page, item->control_id);
         if (!record || record->stepping) return 1;
-        // The dialog's OK or Cancel has decided: what the box still holds
-        // is neither checked again nor taken.
-        if (IsPageLeaving(page)) return 0;
+        // The dialog's OK or Cancel has decided, or the focus went to its
+        // Cancel: what the box still holds is neither checked nor taken.
+        if (LeavesUnchecked(page)) return 0;
         CommitEdit(event, message, item, descriptor, descriptor->check_points & kCheckAtKillFocus);
         return 0;
       }

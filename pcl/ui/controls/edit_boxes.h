@@ -95,6 +95,15 @@ int ConvertEditValueUnits(HWND page, int mode, vorl::DDMID id, std::int32_t in, 
 int PrepareEdit(ControlEvent* event, const ControlItem* item, const EditDescriptor* descriptor);
 // Shows the selected option's value: 1 when written.
 int WriteEditValue(ControlEvent* event, const ControlItem* item, const EditDescriptor* descriptor);
+// A live text box's setting follows every keystroke: its record's saved
+// text (the value shown when the page was shown or another box changed
+// it, or the last one taken) becomes the setting's value again, as a
+// refused value must leave it. The change's answer (kChangeUnchanged for
+// any other box).
+int RestoreSavedText(ControlEvent* event, const ControlItem* item, const EditDescriptor* descriptor);
+// A refused value given back: the saved text kept again, the stored value
+// shown and the box focused with its text selected.
+void RestoreEditValue(ControlEvent* event, const ControlItem* item, const EditDescriptor* descriptor);
 // Results of ReadEditValue.
 inline constexpr int kEditValid = 0;
 inline constexpr int kEditInvalid = -2;
@@ -115,6 +124,13 @@ int ShowEditRangeMessage(HWND page, ControlEvent* event, const ControlItem* item
 // sub-dialog's Cancel runs, or at PSN_RESET).
 int ValidateEdit(ControlEvent* event, UINT message, const ControlItem* item, const EditDescriptor* descriptor,
                  bool check);
+// Whether the edit handler checks the box's value at this message, by the
+// descriptor's check points: its PSN_KILLACTIVE, its sub-dialog's OK, or the
+// box losing the focus (not to its dialog's Cancel, not while it steps or
+// its message is up); never while a sub-dialog's Cancel runs, nor for a
+// disabled box. For hooks that check a value before the handler does.
+bool EditChecksNow(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
+                   const EditDescriptor* descriptor);
 // Frees the box's text record.
 void DropEditCache(ControlEvent* event, const ControlItem* item);
 

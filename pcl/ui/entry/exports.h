@@ -68,3 +68,12 @@ VPLAT_EXPORT LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO pPSUIInfo, 
 VPLAT_EXPORT LONG WINAPI DrvDevicePropertySheets(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam);
 // The device sheet shown over `hWnd`: TRUE when it ended with OK.
 VPLAT_EXPORT BOOL WINAPI PrinterProperties(HWND hWnd, HANDLE hPrinter);
+
+// The printer's stored settings record in the current layout (4472 bytes):
+// without a buffer, *pcbSize 0 is answered with the size and TRUE; with a
+// buffer of at least that size, the record upgraded into it; FALSE for a
+// null size, a smaller buffer or a record that cannot be built. Exported
+// under the name the common library gives its C++ function, which this
+// declaration cannot share in the same scope: the label names the symbol.
+VPLAT_EXPORT BOOL WINAPI ExportedUpgradedPrinterData(HANDLE hPrinter, PVOID pBuffer, PDWORD pcbSize) __asm__(
+    "GetUpgradedPrinterData");

@@ -1,6 +1,8 @@
 // The module entry of vorlui: the module state every other part uses (its
 // handle, directory and the path of the resource file), the data-access DLL
-// vorldata and, in the system account, the trace log.
+// vorldata, in the system account the trace log, and the window questions of
+// the register of the sheet's temporary files.
+#include "core/handover/settings_handover.h"
 #include "entry/exports.h"
 #include "pclcommon/base/module_setup.h"
 #include "pclcommon/log/trace_log.h"
@@ -28,10 +30,12 @@ BOOL WINAPI DllInitialize(HINSTANCE module, DWORD reason, LPVOID) {
       // A job opens its printer's model many times; it is read once while
       // the module is loaded and its files stay unchanged.
       KeepModelDatabases(true);
+      vorlui::UseWindowsForTempFiles(true);
       TraceExit(kAttach);
       break;
     case DLL_PROCESS_DETACH:
       TraceEnter(kDetach);
+      vorlui::UseWindowsForTempFiles(false);
       KeepModelDatabases(false);
       ResetModulePaths();
       UnloadDataAccessLibrary();

@@ -163,3 +163,10 @@ BOOL WINAPI DrvUpgradePrinter(DWORD Level, LPBYTE pDriverUpgradeInfo) {
   TraceExit(u"DrvUpgradePrinter RetValue = %d", result);
   return result;
 }
+
+BOOL WINAPI ExportedUpgradedPrinterData(HANDLE hPrinter, PVOID pBuffer, PDWORD pcbSize) {
+  TraceEnter(u"GetUpgradedPrinterData");
+  const BOOL result = GetUpgradedPrinterData(hPrinter, pBuffer, pcbSize);
+  TraceExit(u"GetUpgradedPrinterData RetValue = %d", result);
+  return result;
+}

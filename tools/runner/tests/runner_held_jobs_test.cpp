@@ -154,7 +154,8 @@ TEST_F(RunnerHeldJobsTest, EachHeldJobCarriesWhatItsDialogSets) {
 // rule. A secret is never taken from the command line.
 TEST_F(RunnerHeldJobsTest, WhatAHeldJobLacksAndWhatItsBoxesRefuseIsRefused) {
   const std::string pin = Secret("pin", "7391"), letters = Secret("letters", "abcd"),
-                    long_pin = Secret("long", "1234567890123"), short_code = Secret("short", "123456789012");
+                    long_pin = Secret("long", "1234567890123"), short_code = Secret("short", "123456789012"),
+                    full_width = Secret("wide", "\xEF\xBC\x95\xEF\xBC\x96\xEF\xBC\x97\xEF\xBC\x98");
   const std::string user25(25, 'u'), name25(25, 'n');
   const struct {
     std::vector<std::string> settings;
@@ -171,8 +172,21 @@ TEST_F(RunnerHeldJobsTest, WhatAHeldJobLacksAndWhatItsBoxesRefuseIsRefused) {
       {{"job_mode=4", "delay_hour=24", "delay_minute=0"}, "setting delay_hour: must be a number from 0 to 23"},
       {{"job_mode=4", "delay_hour=7", "delay_minute=60"}, "setting delay_minute: must be a number from 0 to 59"},
       {{"secure_user=   "}, "setting secure_user: must not be only blanks"},
+      // A character refused is named; one the code page lacks is never sent
+      // as another (the machine's code page is 1252).
       {{"secure_user=a\"b"},
-       "setting secure_user: may hold only letters, digits, blanks, '-', '.' and '_', and double-byte characters"},
+       "setting secure_user: the character \" (U+0022) cannot be used: it may hold only digits, the letters A to Z and "
+       "a to z, blanks, '-', '.' and '_', and the code page's double-byte characters"},
+      {{"secure_user=M\xC3\xBCller"},
+       "setting secure_user: the character \xC3\xBC (U+00FC) cannot be used: it may hold only digits, the letters A to "
+       "Z and a to z, blanks, '-', '.' and '_', and the code page's double-byte characters"},
+      {{"job_mode=2", "secure_user=\xC5\x91rs"},
+       "setting secure_user: the character \xC5\x91 (U+0151) cannot be sent to the printer: the machine's ANSI code "
+       "page (1252) has no such character"},
+      {{"job_mode=2", "secure_user=ann", "job_name=\xC5\x91rs"},
+       "setting job_name: the character \xC5\x91 (U+0151) cannot be sent to the printer: the machine's ANSI code "
+       "page (1252) has no such character"},
+      {{"secure_pin=" + full_width}, "setting secure_pin: may hold only digits"},
       {{"secure_user=" + user25}, "setting secure_user: must be at most 24 characters (bytes in the ANSI code page)"},
       {{"secure_pin=7391"},
        "setting secure_pin: a secret on the command line is seen by every user of the machine; give - to read it "

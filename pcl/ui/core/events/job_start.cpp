@@ -69,13 +69,21 @@ int PromptJobCredentials(HANDLE printer, JobRecord& job, ModelContext* model) {
 
 // A held job whose settings lack what holding it needs (its user and PIN,
 // its box, its start) does not start: the printer would hold it for anyone
-// to release, or for no box or time. The user is told what is missing.
-int RefuseIncompleteHeldJob(JobRecord& job, ModelContext* model) {
+// to release, or for no box or time. The user is told what is missing;
+// where a read of the job's settings failed (`unread`, or a read of the
+// printer's data), what seems missing may only have been unreadable: the
+// job fails with that read's error instead.
+int RefuseIncompleteHeldJob(JobRecord& job, ModelContext* model, DWORD unread) {
   const SettingsView settings = SettingsView::OfBlock(job.settings.data(), job.record.data());
   ModelFeatureBits features;
   (void)ReadModelFeatureBits(model->model, features);
   const std::vector<const HeldJobEntry*> missing = MissingHeldJobEntries(settings, features, job.document_name);
+  const DWORD store = TakeStoreReadFailure();
   if (missing.empty()) return 1;
+  if (unread != ERROR_SUCCESS || store != ERROR_SUCCESS) {
+    SetLastError(unread != ERROR_SUCCESS ? unread : store);
+    return -1;
+  }
   const std::u16string text = HeldJobMissingText(model, settings, features, missing);
   if (!text.empty())
     (void)ShowResourceMessageBox(GetActiveWindow(), static_cast<int>(vorlres::id(vorlres::StringId::kMessageCaption)),
@@ -108,15 +116,17 @@ int StartJobDocument(HANDLE printer, HDC dc, const DOCINFOW* const* docinfo) {
   job->model.reset(OpenModelDatabase(printer));
   job->page_setup = {};
   ModelContext* model = job->model.get();
+  (void)TakeStoreReadFailure();
   if (!model || !UpgradePrinterData(printer, job->record.data(), model)) return -1;
   DWORD capacity = kUserNameChars;
   if (!GetPrintUserName(job->user_name, &capacity)) return -1;
   if (!ReadEscape(dc, PrivateEscapeCode::ReadJobMode, job->job_identification)) return -1;
   CleanupDirectFaxTempFiles();
   // A failure leaves the extension as it came.
-  (void)RestoreJobSettingsExtension(printer, SettingsView::OfBlock(job->settings.data(), job->record.data()));
+  DWORD unread = ERROR_SUCCESS;
+  (void)RestoreJobSettingsExtension(printer, SettingsView::OfBlock(job->settings.data(), job->record.data()), &unread);
   if (!ReadEscapeU32(dc, PrivateEscapeCode::FaxModel, job->direct_fax)) return -1;
-  if (RefuseIncompleteHeldJob(*job, model) != 1) return -1;
+  if (RefuseIncompleteHeldJob(*job, model, unread) != 1) return -1;
 
   // From here every step runs, whatever failed before it. An annotation
   // whose texts cannot be made fails the job as the others do: it would

@@ -11,6 +11,7 @@
 #include "drivershared/handles.h"
 #include "pclcommon/base/resource_ids.h"
 #include "pclcommon/base/utilities.h"
+#include "pclcommon/fax/fax_temp_files.h"
 #include "pclcommon/settings/settings_records.h"
 #include "pclcommon/stores/settings_snapshot.h"
 
@@ -126,6 +127,31 @@ int LoadPrintuiPreferencesTitle(WCHAR* buffer, int capacity) {
   std::copy(text, text + n, buffer);
   buffer[n] = u'\0';
   return 1;
+}
+
+namespace {
+
+// What the register of the sheet's temporary files asks of the window
+// manager: a file stays while the window that owned its sheet is open.
+BOOL SheetWindowExists(HWND window) { return IsWindow(window); }
+HWND SheetTopLevel(HWND window) {
+  HWND top = window;
+  for (int depth = 0; top && depth < kMaxTreeDepth; ++depth) {
+    const HWND parent = GetParent(top);
+    if (!parent) break;
+    top = parent;
+  }
+  return top;
+}
+ULONG_PTR SheetWindowInstance(HWND window) {
+  return static_cast<ULONG_PTR>(GetWindowLongPtrW(window, GWLP_HINSTANCE));
+}
+
+}  // namespace
+
+void UseWindowsForTempFiles(bool on) {
+  static constexpr TempFileWindowQueries kQueries{SheetWindowExists, SheetTopLevel, SheetWindowInstance};
+  SetTempFileWindowQueries(on ? &kQueries : nullptr);
 }
 
 SheetHost IdentifySheetHost(HWND window, const WCHAR* printer_name, std::int16_t sheet_kind) {

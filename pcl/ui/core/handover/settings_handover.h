@@ -37,6 +37,12 @@ enum class SheetHost : int {
 // characters: 1, or 0 when the file or the string cannot be loaded.
 [[nodiscard]] int LoadPrintuiPreferencesTitle(WCHAR* buffer, int capacity);
 
+// The register of the sheet's temporary files (the common library's) told
+// whether the window that owned a file's sheet is still open, by the window
+// manager; off, it takes every recorded window as open and sweeps no file
+// by its age. On while the module is loaded.
+void UseWindowsForTempFiles(bool on);
+
 // Where the sheet of `window` (a window of the sheet, or null) of kind
 // `sheet_kind` was opened from, for the printer `printer_name`. The title
 // read is the sheet's, whether a window owns the sheet or not.

@@ -71,10 +71,6 @@ constexpr UINT kCommentSingle[] = {vorlres::id(StringId::kCommentRanges), vorlre
                                    vorlres::id(StringId::kBeyondAsciiRanges), 0};
 constexpr UINT kDoubleRanges[] = {vorlres::id(StringId::kDoubleByteRanges), 0};
 
-// A control or private-use character is no text to keep, whichever byte a
-// code page gives it.
-bool IsControlOrPrivate(char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0xE000 && c <= 0xF8FF); }
-
 std::size_t CharacterUnits(std::u16string_view text, std::size_t at) {
   return text[at] >= 0xD800 && text[at] < 0xDC00 && at + 1 < text.size() ? 2 : 1;
 }
@@ -124,16 +120,7 @@ FavouriteTextCheck CheckFavouriteComment(std::u16string_view comment) {
   }
 }
 
-std::u16string CharacterForMessage(std::u16string_view character) {
-  if (character.empty()) return {};
-  char32_t code = character[0];
-  if (character.size() == 2) code = 0x10000 + ((code - 0xD800) << 10) + (character[1] - 0xDC00);
-  char hex[16] = {};
-  std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(code));
-  const std::u16string named(hex, hex + std::strlen(hex));
-  const bool marked = !IsControlOrPrivate(character[0]) && character[0] != u' ' && character[0] != 0xA0;
-  return marked ? std::u16string(character) + u" (" + named + u")" : named;
-}
+std::u16string CharacterForMessage(std::u16string_view character) { return TypedCharacterName(character); }
 
 FavouriteIcon::~FavouriteIcon() {
   if (icon) DestroyIcon(icon);

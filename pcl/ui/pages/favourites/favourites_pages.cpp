@@ -86,7 +86,7 @@ void ShowRefusal(HWND page, StringId label, std::size_t limit, const FavouriteTe
   }
   ShowLabelled(page,
                check.fault == FavouriteTextFault::kNotKept ? StringId::kFavouriteCharacterNotKept
-                                                           : StringId::kFavouriteCharacterRefused,
+                                                           : StringId::kCharacterRefused,
                label, CharacterForMessage(check.character));
 }
 

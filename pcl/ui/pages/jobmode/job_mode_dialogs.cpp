@@ -14,8 +14,10 @@
 #include "controls/page_data.h"
 #include "controls/page_rows.h"
 #include "controls/sheet_state.h"
+#include "core/utilities/ansi_text.h"
 #include "core/utilities/ui_text.h"
 #include "pclcommon/base/resource_ids.h"
+#include "pclcommon/base/text_services.h"
 #include "pclcommon/jobheader/held_jobs.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/constraints/constraint_resolver.h"
@@ -158,6 +160,41 @@ void ShowEntryMissing(ControlEvent* event, DDMID id) {
   if (!text.empty()) Warn(EventGetPage(event), text);
 }
 
+// A character the job header could not send as typed (one the code page
+// lacks) or the box's tables refuse, checked where the box's handler checks
+// its value: the user is told which (a code's refusal names its rule, never
+// a character of it), and the box shows its kept value again. True when the
+// value was refused.
+bool RefusedCharacter(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
+                      const EditDescriptor* descriptor, DDMID id) {
+  if (!EditChecksNow(event, message, wParam, lParam, item, descriptor)) return false;
+  HWND page = EventGetPage(event);
+  const auto mode = EventSettingsView(event).Int(DDMID::JobType);
+  const HeldJobEntry* entry = FindHeldJobEntry(id, mode.value_or(job_mode::kSecure));
+  if (!entry) entry = FindHeldJobEntry(id, job_mode::kSecure);
+  if (!entry) return false;
+  const HeldJobForm& form = HeldJobFormOf(*entry, FeaturesOf(event));
+  std::u16string text = ControlText(page, item->control_id);
+  std::u16string character;
+  const HeldJobText found = CheckHeldJobText(*entry, form, text, &character);
+  WipeString(text);
+  if (found != HeldJobText::kCharacters && found != HeldJobText::kCodePage) return false;
+  if (EditTextRecord* record = FindEditTextRecord(page, item->control_id)) record->message_up = 1;
+  const std::u16string name = SettingDisplayName(EventGetModel(event), form.id, 127);
+  const std::u16string shown = TypedCharacterName(character);
+  WipeString(character);
+  if (HeldJobFormTakesDigits(form))
+    Warn(page, Format(vorlres::id(StringId::kDigitsOnly), {reinterpret_cast<ULONG_PTR>(name.c_str())}));
+  else
+    Warn(page, Format(vorlres::id(found == HeldJobText::kCodePage ? StringId::kCharacterNotSent
+                                                                  : StringId::kCharacterRefused),
+                      {reinterpret_cast<ULONG_PTR>(name.c_str()), reinterpret_cast<ULONG_PTR>(shown.c_str())}));
+  if (EditTextRecord* record = FindEditTextRecord(page, item->control_id)) record->message_up = 0;
+  RestoreEditValue(event, item, descriptor);
+  EventSetChange(event, 1, nullptr, nullptr);
+  return true;
+}
+
 void ShowTwoDigits(ControlEvent* event) {
   HWND page = EventGetPage(event);
   const SettingsView settings = EventSettingsView(event);
@@ -209,6 +246,7 @@ INT_PTR IdentifierEditHook(ControlEvent* event, UINT message, WPARAM wParam, LPA
     ShowEntryMissing(event, DDMID::SecureUserId);
     return 1;
   }
+  if (RefusedCharacter(event, message, wParam, lParam, item, descriptor, DDMID::SecureUserId)) return 1;
   const INT_PTR result = RunWithDescriptor(event, message, wParam, lParam, item, descriptor, gIdentifierCell);
   // No code is kept for no user.
   if (show && ControlText(page, item->control_id).empty())
@@ -233,6 +271,9 @@ INT_PTR CodeEditHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lP
     FocusRefusedEntry(GetDlgItem(page, item->control_id));
     return 1;
   }
+  if (RefusedCharacter(event, message, wParam, lParam, item, descriptor,
+                       encoded ? DDMID::SecureCodeEncoded : DDMID::SecureCode))
+    return 1;
   return RunWithDescriptor(event, message, wParam, lParam, item, descriptor, gCodeCell);
 }
 
@@ -241,7 +282,7 @@ INT_PTR CountEditHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM l
   HWND page = EventGetPage(event);
   if (!item) return 0;
   if (IsNotify(message, lParam, PSN_RESET)) (void)ResetIncompleteJobMode(event);
-  const bool leaving = message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS && !IsPageLeaving(page);
+  const bool leaving = message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS && !LeavesUnchecked(page);
   HWND control = GetDlgItem(page, item->control_id);
   if ((leaving || message == kMsgSubDialogOk) && control && IsWindowEnabled(control)) {
     EditTextRecord* record = FindEditTextRecord(page, item->control_id);
@@ -269,8 +310,7 @@ INT_PTR CountEditHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM l
                              static_cast<ULONG_PTR>(kBoxNumberHigh)}));
           if (record) record->message_up = 0;
         }
-        (void)WriteEditValue(event, item, &kBoxNumber);
-        FocusRefusedEntry(control);
+        RestoreEditValue(event, item, &kBoxNumber);
         return 1;
       }
     }
@@ -288,7 +328,7 @@ INT_PTR LongCodeEditHook(ControlEvent* event, UINT message, WPARAM wParam, LPARA
     SelectOptionOf(page, item, encoded ? DDMID::LongCodeEncoded : DDMID::LongCode);
     SendDlgItemMessageW(page, item->control_id, EM_LIMITTEXT, static_cast<WPARAM>(descriptor->max_length), 0);
   }
-  if (message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS && !IsPageLeaving(page)) {
+  if (message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS && !LeavesUnchecked(page)) {
     const std::u16string text = ControlText(page, item->control_id);
     EditTextRecord* record = FindEditTextRecord(page, item->control_id);
     if (!text.empty() && static_cast<std::int32_t>(text.size()) < descriptor->max_length &&
@@ -302,6 +342,9 @@ INT_PTR LongCodeEditHook(ControlEvent* event, UINT message, WPARAM wParam, LPARA
       return 0;
     }
   }
+  if (RefusedCharacter(event, message, wParam, lParam, item, descriptor,
+                       encoded ? DDMID::LongCodeEncoded : DDMID::LongCode))
+    return 1;
   return RunWithDescriptor(event, message, wParam, lParam, item, descriptor, gBoxCodeCell);
 }
 
@@ -343,6 +386,7 @@ INT_PTR JobTextEditHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM
   const EditDescriptor* descriptor = JobTextDescriptor(*mode, DoubleByteNames(page));
   if (IsShowMessage(message, lParam))
     SendDlgItemMessageW(page, item->control_id, EM_LIMITTEXT, static_cast<WPARAM>(descriptor->max_length), 0);
+  if (RefusedCharacter(event, message, wParam, lParam, item, descriptor, DDMID::JobName)) return 1;
   return RunWithDescriptor(event, message, wParam, lParam, item, descriptor, gJobNameCell);
 }
 

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "byte_compare.h"
 #include "core/handover/settings_handover.h"
@@ -24,6 +25,7 @@
 #include "vplat/fault.h"
 #include "vplat/driver_ui.h"
 #include "vplat/gdi_services.h"
+#include "vplat/kernel.h"
 #include "vplat/machine.h"
 #include "vplat/spooler.h"
 #include "vplat/user.h"
@@ -280,6 +282,76 @@ TEST_F(HandoverTest, AnApplicationsSheetKeepsTheSettingsInATemporaryFile) {
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(record.data())), file);
 
   ExpectWatermarkPrinted(dm, "handover_application_job_page-1.png");
+}
+
+// The driver's temporary files of applications' sheets, as the user's
+// register lists them, each with the window that owned its sheet: a file
+// and its entry stay while that window is open, or while the file is at
+// most seven days old; the next sheet opened after that removes both.
+TEST_F(HandoverTest, ASheetsTemporaryFileGoesAWeekAfterItsWindowClosed) {
+  const auto registered = [] {
+    std::vector<std::u16string> paths;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kDriverDataTempFileKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return paths;
+    for (DWORD i = 0;; ++i) {
+      WCHAR name[64] = {};
+      DWORD chars = 64, type = 0, size = kTempFileRecordBytes;
+      Bytes record(kTempFileRecordBytes);
+      if (RegEnumValueW(key, i, name, &chars, nullptr, &type, record.data(), &size) != ERROR_SUCCESS) break;
+      paths.emplace_back(reinterpret_cast<const char16_t*>(record.data()));
+    }
+    RegCloseKey(key);
+    std::sort(paths.begin(), paths.end());
+    return paths;
+  };
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  const ULONGLONG start = (ULONGLONG{now.dwHighDateTime} << 32) | now.dwLowDateTime;
+  const auto days_later = [start](int days) {
+    const ULONGLONG t = start + static_cast<ULONGLONG>(days) * 24 * 3600 * 10000000ULL;
+    const FILETIME ft{static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)};
+    SYSTEMTIME st{};
+    EXPECT_TRUE(FileTimeToSystemTime(&ft, &st));
+    return st;
+  };
+  // Two applications keep their sheets' settings in files of their own;
+  // the first then closes.
+  HWND closing = Window(u"Report - Writer", WS_OVERLAPPEDWINDOW, nullptr);
+  HWND closing_print = Window(u"Print", WS_POPUP, closing);
+  Bytes closing_dm = ApplicationDevmode();
+  ASSERT_EQ(PressOk(closing_print, closing_dm), IDOK);
+  HWND staying = Window(u"Ledger - Sheets", WS_OVERLAPPEDWINDOW, nullptr);
+  Bytes staying_dm = ApplicationDevmode();
+  ASSERT_EQ(PressOk(Window(u"Print", WS_POPUP, staying), staying_dm), IDOK);
+  const std::u16string old_file = SnapshotFile(closing_dm), open_file = SnapshotFile(staying_dm);
+  ASSERT_TRUE(old_file.starts_with(TempDirectory() + u"KVF")) << vplat::to_utf8(old_file);
+  ASSERT_NE(old_file, open_file);
+  EXPECT_EQ(registered(), (std::vector<std::u16string>{std::min(old_file, open_file), std::max(old_file, open_file)}));
+  for (HWND w : {closing_print, closing}) DestroyWindow(w);
+  ASSERT_FALSE(IsWindow(closing));
+
+  // Six days on, the next sheet leaves both.
+  {
+    const vplat::ScopedClock clock(days_later(6));
+    Bytes dm = ApplicationDevmode();
+    ASSERT_EQ(PressOk(Window(u"Notes", WS_OVERLAPPEDWINDOW, nullptr), dm), IDOK);
+  }
+  EXPECT_TRUE(std::filesystem::exists(HostPath(old_file)));
+  const auto after_six = registered();
+  EXPECT_NE(std::find(after_six.begin(), after_six.end(), old_file), after_six.end());
+
+  // Eight days on, the file of the closed window goes with its entry; the
+  // open window's stays.
+  {
+    const vplat::ScopedClock clock(days_later(8));
+    Bytes dm = ApplicationDevmode();
+    ASSERT_EQ(PressOk(Window(u"Notes", WS_OVERLAPPEDWINDOW, nullptr), dm), IDOK);
+  }
+  EXPECT_FALSE(std::filesystem::exists(HostPath(old_file)));
+  EXPECT_TRUE(std::filesystem::exists(HostPath(open_file)));
+  const auto after_eight = registered();
+  EXPECT_EQ(std::find(after_eight.begin(), after_eight.end(), old_file), after_eight.end());
+  EXPECT_NE(std::find(after_eight.begin(), after_eight.end(), open_file), after_eight.end());
 }
 
 // "Printing Preferences" of the printers folder: the user's registry store,

@@ -354,6 +354,149 @@ TEST_F(JobModeTest, TheDialogsOkWaitsForEachEntryTheJobModeNeeds) {
   }
 }
 
+// A value a box of a job-mode dialog refuses, typed over the value it
+// keeps. Left (the focus moved on, or the dialog's OK for a box checked only
+// there), the box says why once and shows the kept value again; leaving it
+// again says nothing more. Typed again, the dialog's Cancel closes it as
+// Escape does, without a word, and the dialog opened again shows the kept
+// value. A box code too short keeps what was typed, for the user to finish.
+TEST_F(JobModeTest, ARefusedValueGivesTheKeptOneBackAndCancelStillLeaves) {
+  UseKnownScramblerKey();
+  struct Kept {
+    const char16_t* mode;
+    int dialog;
+    std::vector<std::pair<int, const char16_t*>> entries;
+  };
+  const Kept kept[] = {
+      // (The box job's name is the job name the secure job then keeps.)
+      {u"Box Print", kBoxDialog, {{1557, u"42"}, {kBoxCode, u"12345678901234567890"}, {kJobName, u"Boxjob"}}},
+      {u"Secure Print", kSecureDialog, {{kUser, u"ann"}, {kPin, u"1234"}, {kJobName, u"Payroll"}}},
+      {u"Delayed Print", kDelayedDialog, {{kHour, u"7"}, {kMinute, u"5"}}},
+  };
+  struct Case {
+    const char16_t* mode;
+    int dialog;
+    int box;
+    const char16_t* typed;
+    bool checked_at_ok;  // the box is checked only at the dialog's OK
+    std::u16string message;
+    bool keeps_typed = false;  // the box keeps what was typed once refused
+    const char* picture = nullptr;  // the message's picture, saved under this name
+  };
+  const Case cases[] = {
+      {u"Box Print", kBoxDialog, 1557, u"501", false, u"Box Number must be a number from 1 to 500."},
+      {u"Box Print", kBoxDialog, 1557, u"0", false, u"Box Number must be a number from 1 to 500."},
+      {u"Box Print", kBoxDialog, kBoxCode, u"1234567890123456789", false, u"Enter 20 digits for Box Code.", true},
+      {u"Box Print", kBoxDialog, kJobName, u"   ", true,
+       u"Enter a job name of 1 to 24 characters that is not only blanks."},
+      {u"Secure Print", kSecureDialog, kUser, u"   ", false,
+       u"Enter 0 to 24 characters: at most 24 characters, or 12 double-byte characters."},
+      {u"Secure Print", kSecureDialog, kUser, u"a\"b", false, u"User ID: the character \" (U+0022) cannot be used here."},
+      // A character the code page lacks is named, not sent as another; one
+      // it has but the box's tables refuse is named too; a PIN's refusal
+      // names its rule alone.
+      {u"Secure Print", kSecureDialog, kUser, u"\u0151rs", false,
+       u"User ID: the character \u0151 (U+0151) cannot be sent to the printer: this computer's code page has no such "
+       u"character. Use another character.",
+       false, "job_mode_user_character_not_sent.png"},
+      {u"Secure Print", kSecureDialog, kUser, u"M\u00FCller", false,
+       u"User ID: the character \u00FC (U+00FC) cannot be used here.", false, "job_mode_user_character_refused.png"},
+      {u"Secure Print", kSecureDialog, kUser, u"\u0160imon", false,
+       u"User ID: the character \u0160 (U+0160) cannot be used here."},
+      {u"Secure Print", kSecureDialog, kUser, u"Stra\u00DFe", false,
+       u"User ID: the character \u00DF (U+00DF) cannot be used here."},
+      {u"Secure Print", kSecureDialog, kJobName, u"\u0151rs", false,
+       u"Job Name: the character \u0151 (U+0151) cannot be sent to the printer: this computer's code page has no such "
+       u"character. Use another character."},
+      {u"Secure Print", kSecureDialog, kPin, u"12a4", false, u"PIN may hold only digits.", false,
+       "job_mode_pin_digits_only.png"},
+      {u"Secure Print", kSecureDialog, kPin, u"\uFF15\uFF16\uFF17\uFF18", false, u"PIN may hold only digits."},
+      {u"Secure Print", kSecureDialog, kJobName, u"a\"b", false,
+       u"Job Name: the character \" (U+0022) cannot be used here."},
+      {u"Delayed Print", kDelayedDialog, kHour, u"25", false,
+       u"The value in this box cannot be used. The box shows the setting's value again; check it, then click OK."},
+  };
+  for (const Kept& k : kept)
+    RunJobMode(k.mode, k.dialog, [&](HWND dialog) {
+      for (const auto& [box, text] : k.entries) Type(dialog, box, text);
+      SetFocus(GetDlgItem(dialog, 1553));
+      return kOk;
+    });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(vplat::to_utf8(c.mode) + " box " + std::to_string(c.box) + " " + vplat::to_utf8(c.typed));
+    vplat::clear_message_boxes();
+    std::vector<std::u16string> messages;
+    std::u16string kept_shown, shown_after;
+    bool focus_back = false;
+    int turns = 0;
+    bool left = false;
+    const auto messages_now = [] {
+      std::vector<std::u16string> texts;
+      for (const auto& box : vplat::message_boxes()) texts.push_back(box.text);
+      return texts;
+    };
+    SheetSteps steps({
+        [&](HWND frame) {
+          HWND page = current_page(frame);
+          EXPECT_TRUE(ui::choose(GetDlgItem(page, kJobType), c.mode));
+          ui::ScopedModalScript script([&](HWND dialog) {
+            if (ui::dialog_template_id(dialog) == 0 && c.picture && messages_now().size() == 1) {
+              SavePicture(dialog, c.picture);
+              return false;
+            }
+            if (ui::dialog_template_id(dialog) != c.dialog) return false;
+            // A dialog that waits again was not left.
+            if (++turns > 1) return false;
+            HWND box = GetDlgItem(dialog, c.box);
+            kept_shown = window_text(box);
+            Type(dialog, c.box, c.typed);
+            if (c.checked_at_ok) {
+              EXPECT_TRUE(ui::click(GetDlgItem(dialog, kOk)));
+            } else {
+              SetFocus(GetDlgItem(dialog, 1553));
+            }
+            messages = messages_now();
+            shown_after = window_text(box);
+            focus_back = GetFocus() == box;
+            // Left once more, a box that gave its kept value back says
+            // nothing new.
+            SetFocus(GetDlgItem(dialog, 1553));
+            if (!c.keeps_typed) EXPECT_EQ(messages_now().size(), messages.size());
+            Type(dialog, c.box, c.typed);
+            vplat::clear_message_boxes();
+            EXPECT_TRUE(ui::click(GetDlgItem(dialog, kCancel)));
+            left = !IsWindow(dialog) || !IsWindowVisible(dialog);
+            return true;
+          });
+          EXPECT_TRUE(ui::click(GetDlgItem(page, kJobModeSettings)));
+        },
+        click_button(u"OK"),
+    });
+    EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+    EXPECT_EQ(steps.done(), 2u);
+    EXPECT_EQ(turns, 1);
+    EXPECT_TRUE(left);
+    EXPECT_EQ(messages, std::vector<std::u16string>{c.message});
+    EXPECT_EQ(vplat::to_utf8(shown_after), vplat::to_utf8(c.keeps_typed ? c.typed : kept_shown));
+    EXPECT_TRUE(focus_back);
+    // Cancel said nothing.
+    for (const auto& box : vplat::message_boxes()) ADD_FAILURE() << vplat::to_utf8(box.text);
+    // The dialog opened again shows the kept value.
+    std::u16string again;
+    RunJobMode(c.mode, c.dialog, [&](HWND dialog) {
+      again = window_text(GetDlgItem(dialog, c.box));
+      return kCancel;
+    });
+    EXPECT_EQ(vplat::to_utf8(again), vplat::to_utf8(kept_shown));
+  }
+  // The jobs go out with what was kept.
+  Bytes stream;
+  RunJobMode(u"Secure Print", kSecureDialog, [](HWND) { return kCancel; });
+  const std::vector<std::string> lines = NextJobHeader(stream);
+  EXPECT_EQ(Attribute(lines, "USID"), "ann");
+  EXPECT_EQ(Attribute(lines, "JOBN"), "Payroll");
+}
+
 // A box code shorter than its length is refused when the box is left, with
 // a message naming the code and its length.
 TEST_F(JobModeTest, AShortBoxCodeIsRefusedWithItsNameAndLength) {

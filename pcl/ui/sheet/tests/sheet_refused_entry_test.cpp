@@ -79,7 +79,8 @@ void TypeOver(HWND dialog, HWND box, const char16_t* text) {
   EXPECT_TRUE(ui::type(box, text));
 }
 
-// The focused window is the box (or its edit part), all its text selected.
+// The focused window is the box (or its edit part), all its text selected
+// (none where the value it gave back is empty).
 void ExpectFocusedAndSelected(HWND box) {
   const HWND focus = GetFocus();
   EXPECT_TRUE(focus == box || IsChild(box, focus));
@@ -87,7 +88,6 @@ void ExpectFocusedAndSelected(HWND box) {
   SendMessageW(focus, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   EXPECT_EQ(start, 0u);
   EXPECT_EQ(end, static_cast<DWORD>(GetWindowTextLengthW(focus)));
-  EXPECT_GT(end, 0u);
 }
 
 class RefusedEntryTest : public WatermarkFixture {
@@ -246,7 +246,8 @@ TEST_F(RefusedEntryTest, TypingAfterARefusedEntryReplacesIt) {
        {u"Plans", [](HWND dialog) { EXPECT_TRUE(ui::click(GetDlgItem(dialog, kEditorOk))); }}, IDCANCEL, u"Plans",
        u"Stamp", kEditorOk, "refused_watermark_name.png"},
       // A user name of blanks alone, refused by the control engine's edit
-      // box; the PIN, which a refused user clears, typed after the user.
+      // box, which gives the user kept (none) back; the PIN, which a refused
+      // user clears, typed after the user.
       {"a secure job's user name of blanks", nullptr, secure_print, kJobModeSettings, kSecureDialog, kSecureUser,
        nullptr, {u"   ", kTab}, IDOK, u"", u"alice", kOk, "refused_user_name.png", false,
        [](HWND dialog) { TypeOver(dialog, GetDlgItem(dialog, kSecurePin), u"7391"); }},

@@ -83,6 +83,8 @@ enum class StringId : UINT {
   kPageNotShown = 9503,      // %1d: the error of a page that cannot be built or shown; its window closes
   kNotKept = 9504,           // %1d: the error of a write of the settings that failed; the window stays open
   kNotKeptNoRights = 9505,   // %1d: the same refused for want of the right to change them
+  kCharacterNotSent = 9506,  // (label, character): a character the code page lacks, which the printer cannot be sent
+  kDigitsOnly = 9507,        // (label): a code's text that is not digits alone
   kDeviceLanguageId = 5146,  // the language the device-communication module answers in (a decimal id)
   kSizeMillimetres = 703,    // a paper size in millimetres
   kPreferencesTitle = 751,   // the driver's own printing-preferences title
@@ -159,7 +161,7 @@ enum class StringId : UINT {
   kPresetRepaired = 4719,         // %s: label, name, what changed
   kImportedFavouriteRepaired = 4720,
   kProfileLeftOut = 4721,  // %s: the profile's file name
-  kFavouriteCharacterRefused = 4727,  // (label, character)
+  kCharacterRefused = 4727,           // (label, character): a character the box's text cannot hold
   kFavouriteCharacterNotKept = 4728,  // (label, character)
   kFavouriteNotExported = 4729,       // (path, character)
   // A list of page numbers: a wrong one, a number twice, too many numbers;

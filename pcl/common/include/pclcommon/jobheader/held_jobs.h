@@ -166,16 +166,29 @@ enum class HeldJobText : std::uint8_t {
   kTaken,
   kTooLong,     // more characters, or ANSI bytes, than the form takes
   kTooShort,    // shorter than its whole length
-  kCharacters,  // a character the form does not take, or one the code page lacks
+  kCharacters,  // a character the form's tables do not take
+  kCodePage,    // a character the ANSI code page lacks, which the printer could not be sent
   kBlanks,      // blanks only
   kRange,       // a number outside its range
+  kFailed,      // the conversion itself failed (its error is the last error)
 };
 
 // Checks a text typed for the entry's box in `form`, as the box checks it;
 // an empty text is taken (whether the job may go without it is
-// MissingHeldJobEntries' question). Reads the character tables from the
-// module's resource file.
-[[nodiscard]] HeldJobText CheckHeldJobText(const HeldJobEntry& entry, const HeldJobForm& form, std::u16string_view text);
+// MissingHeldJobEntries' question). The text is converted to the ANSI code
+// page as the job header converts it, exactly (WideToAnsiExact): a
+// character the code page lacks is refused, never sent as another. Reads
+// the character tables from the module's resource file. For kCharacters and
+// kCodePage, `character` (when given) receives the first character refused
+// (a surrogate pair whole); it is left empty otherwise.
+[[nodiscard]] HeldJobText CheckHeldJobText(const HeldJobEntry& entry, const HeldJobForm& form,
+                                           std::u16string_view text, std::u16string* character = nullptr);
+
+// A form whose refusals name their rule and never a character typed: the
+// codes (a PIN, a box's code) and the box number, digits alone.
+[[nodiscard]] constexpr bool HeldJobFormTakesDigits(const HeldJobForm& form) {
+  return form.characters == &held_job_table::kDigits;
+}
 
 // The entries the job's mode cannot go out without that the settings lack:
 // an empty text or blanks only, a number outside its range, a setting that

@@ -27,8 +27,13 @@ enum class JobExtensionSource : std::uint8_t {
 // Puts into the job's settings extension (`settings` views a whole
 // SettingsBlock) the one the sheet saved for it: from the temporary file
 // SnapshotFilePath names (unless it is empty or names a pipe), else from the
-// store SettingsInUserStore names, else the model's defaults.
-JobExtensionSource RestoreJobSettingsExtension(HANDLE printer, const SettingsView& settings);
+// store SettingsInUserStore names, else the model's defaults. A file of the
+// driver's that is there but cannot be read gives way to the store too;
+// `file_error` (when given) then receives the cause (ERROR_FILE_CORRUPT for
+// bytes that are no snapshot), for a job that finds a setting missing
+// afterwards to name it; ERROR_SUCCESS otherwise, a file not there included.
+JobExtensionSource RestoreJobSettingsExtension(HANDLE printer, const SettingsView& settings,
+                                               DWORD* file_error = nullptr);
 
 // Makes a new temporary snapshot file and names it in SnapshotFilePath: a
 // file of the machine's temporary directory created with a name of its own

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "pclcommon/pjl/pjl_vocabulary.h"
 #include "vplat/windows.h"
@@ -50,8 +51,19 @@ void SetPjlTextMode(PjlTextMode mode);
 // mode, neutralised after its conversion as NeutralisePjlText
 // (drivershared/pjl_safe_text.h) does: the system code page's best-fit
 // mapping can turn another character (a full-width quote) into a quote.
-[[nodiscard]] int WriteOutsideText(const WCHAR* text, char* out, std::size_t room);
+// With `exact` (a name the user typed, which must reach the printer as
+// typed) no character is replaced: one the code page lacks answers
+// kPjlConversionFailed with ERROR_NO_UNICODE_TRANSLATION.
+[[nodiscard]] int WriteOutsideText(const WCHAR* text, char* out, std::size_t room, bool exact = false);
 
 // A UTF-16 text (up to its terminator) in `code_page` (CP_ACP, CP_UTF8, ...)
 // without a terminator; false when it cannot be converted.
 [[nodiscard]] bool ConvertWideText(UINT code_page, const WCHAR* text, std::string& out);
+
+// The text in `code_page` with no character replaced, neither by a look-alike
+// nor by the default character, so that it reads back as it was: true with
+// the bytes in `out`. False when the code page lacks a character: `lost`
+// then holds the first of them (a surrogate pair whole), or stays empty when
+// the conversion itself failed.
+[[nodiscard]] bool ConvertWideTextExact(UINT code_page, std::u16string_view text, std::string& out,
+                                        std::u16string* lost = nullptr);

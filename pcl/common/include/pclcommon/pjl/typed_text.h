@@ -29,6 +29,18 @@ bool AnsiToWideAlloc(std::string_view text, std::u16string& out, bool exact = fa
 // empty when the conversion itself failed.
 [[nodiscard]] bool WideToAnsiExact(std::u16string_view text, std::string& out, std::u16string* lost = nullptr);
 
+// A character as a message names it: itself and its code ("ő (U+0151)"), or
+// only its code when it shows no mark (a control or private-use character,
+// a blank). A surrogate pair is one character.
+[[nodiscard]] std::u16string TypedCharacterName(std::u16string_view character);
+// The character of `text` whose ANSI bytes hold byte `offset` of the text's
+// ANSI form (a surrogate pair whole); empty when none does or a character
+// cannot be converted.
+[[nodiscard]] std::u16string CharacterAtAnsiOffset(std::u16string_view text, std::size_t offset);
+// A control or private-use character: no text to keep, whichever byte a
+// code page gives it.
+[[nodiscard]] bool IsControlOrPrivate(char16_t c);
+
 // The bytes of the text's ANSI form, without a terminator.
 [[nodiscard]] std::uint16_t GetAnsiByteLength(std::u16string_view text);
 

@@ -66,6 +66,16 @@ static_assert(kPrinterDataBlobNames.size() == 5);
 // null printer or a number that is no kind.
 [[nodiscard]] int WriteChunkedPrinterData(HANDLE printer, const void* data, std::int32_t size, std::int32_t kind);
 
+// Reads of the printer's data (its blobs, its identity) that fail for
+// another cause than the value being absent are noted, per thread: a
+// setting found missing after them may only have been unreadable, and is
+// then no entry to ask the user for. NoteStoreReadFailure keeps the first
+// error since the last TakeStoreReadFailure (ERROR_SUCCESS and
+// ERROR_FILE_NOT_FOUND are no failure); TakeStoreReadFailure answers it,
+// ERROR_SUCCESS for none, and forgets it.
+void NoteStoreReadFailure(DWORD error);
+[[nodiscard]] DWORD TakeStoreReadFailure();
+
 // Reads a blob kind. With `use_caller_buffer` 0 a new buffer is made and
 // handed out in *buffer. Otherwise the blob is read into the caller's
 // *buffer, whose capacity the caller gives in *size: a stored blob larger
