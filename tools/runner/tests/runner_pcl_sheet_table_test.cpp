@@ -810,11 +810,14 @@ TEST_F(RunnerPclSheetTableTest, MachineWideMarginsPrintTheSameFromTheRunnerAndTh
     ASSERT_EQ(0, later.code) << later.said;
     EXPECT_EQ(JobLines(later.job, error), JobLines(runner.job, error)) << "the sheet changed later jobs' margins";
     const std::string name = std::string("machine_margins_") + paper;
-    const auto from_runner = square(runner.job, name + "_runner");
-    const auto from_sheet = square(sheet.job, name + "_sheet");
-    const auto without = square(plain.job, name + "_without");
-    EXPECT_EQ(from_runner, from_sheet);
-    EXPECT_NE(from_runner, without);
+    // Without GhostPCL the jobs' lines above are all there is to compare.
+    if (render) {
+      const auto from_runner = square(runner.job, name + "_runner");
+      const auto from_sheet = square(sheet.job, name + "_sheet");
+      const auto without = square(plain.job, name + "_without");
+      EXPECT_EQ(from_runner, from_sheet);
+      EXPECT_NE(from_runner, without);
+    }
   }
   // The machine-wide margins stay the administrator's.
   HANDLE printer = InstalledPrinter(VORL_PCL_PACKAGE);
