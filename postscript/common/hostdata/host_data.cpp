@@ -178,18 +178,26 @@ namespace {
 // The host's "FeatureKeyword" data as read: within "FeatureKeywordSize"
 // and within the bytes the read gave. Empty when either cannot be read, or
 // the data is longer than the size the host declared.
-std::vector<char> ReadFeatureKeywords(HANDLE printer) {
+// `failed`, when given, tells a read that failed (its error the last error)
+// from data that is not there or not whole.
+std::vector<char> ReadFeatureKeywords(HANDLE printer, bool* failed = nullptr) {
+  if (failed) *failed = false;
+  const auto read_failed = [failed](DWORD error) {
+    if (error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND || error == ERROR_MORE_DATA) return false;
+    SetLastError(error);
+    if (failed) *failed = true;
+    return true;
+  };
   DWORD declared = 0;
   DWORD type = 0;
   DWORD needed = 0;
-  if (GetPrinterDataW(printer, const_cast<LPWSTR>(u"FeatureKeywordSize"), &type, reinterpret_cast<LPBYTE>(&declared),
-                      sizeof declared, &needed) != ERROR_SUCCESS ||
-      declared == 0 || declared > kMaxFeatureKeywordData)
-    return {};
+  DWORD error = GetPrinterDataW(printer, const_cast<LPWSTR>(u"FeatureKeywordSize"), &type,
+                                reinterpret_cast<LPBYTE>(&declared), sizeof declared, &needed);
+  if (read_failed(error) || error != ERROR_SUCCESS || declared == 0 || declared > kMaxFeatureKeywordData) return {};
   std::vector<char> data(declared);
-  if (GetPrinterDataW(printer, const_cast<LPWSTR>(u"FeatureKeyword"), &type, reinterpret_cast<LPBYTE>(data.data()),
-                      declared, &needed) != ERROR_SUCCESS)
-    return {};
+  error = GetPrinterDataW(printer, const_cast<LPWSTR>(u"FeatureKeyword"), &type, reinterpret_cast<LPBYTE>(data.data()),
+                          declared, &needed);
+  if (read_failed(error) || error != ERROR_SUCCESS) return {};
   data.resize(std::min<std::size_t>(needed, declared));
   return data;
 }
@@ -249,27 +257,49 @@ bool GetPrinterType(HANDLE printer, WORD* type) {
 }
 
 bool IsStorageInstalled(HANDLE printer, std::span<const std::uint8_t> private_part) {
+  bool installed = false;
+  return ReadStorageInstalled(printer, private_part, &installed) && installed;
+}
+
+bool ReadStorageInstalled(HANDLE printer, std::span<const std::uint8_t> private_part, bool* installed) {
+  if (!installed) return false;
+  *installed = false;
+  // The module's answers decide: one it cannot give is no answer.
+  const auto ask = [](PrinterFunctionId function, WORD type, LPVOID input, LPVOID output, bool* answered) {
+    const PrinterFunctionAnswer answer = AskPrinterFunction(function, type, input, output);
+    *answered = answer == PrinterFunctionAnswer::Answered;
+    return answer != PrinterFunctionAnswer::Unreachable;
+  };
+  bool answered = false;
   WORD printer_type = 0;
   if (!private_part.empty()) {
     printer_type = GetDevmodePrinterType(private_part);
   } else {
     char product[256] = {};
     DWORD size = sizeof product;
-    if (!GetPpdProductName(printer, product, &size) || product[0] == '\0' ||
-        !CallPrinterFunction(PrinterFunctionId::PrinterType, 0, product, &printer_type))
-      return false;
+    // A PPD without a product name names no printer type of storage.
+    if (!GetPpdProductName(printer, product, &size) || product[0] == '\0') return true;
+    if (!ask(PrinterFunctionId::PrinterType, 0, product, &printer_type, &answered)) return false;
+    if (!answered) return true;
   }
   DWORD built_in = 0;
-  if (CallPrinterFunction(PrinterFunctionId::StorageBuiltIn, printer_type, nullptr, &built_in) && built_in != 0)
+  if (!ask(PrinterFunctionId::StorageBuiltIn, printer_type, nullptr, &built_in, &answered)) return false;
+  if (answered && built_in != 0) {
+    *installed = true;
     return true;
+  }
   char keyword[64] = "KVHardDisk";
   // Without an answer the keyword stays the usual one.
-  (void)CallPrinterFunction(PrinterFunctionId::StorageKeyword, printer_type, nullptr, keyword);
+  if (!ask(PrinterFunctionId::StorageKeyword, printer_type, nullptr, keyword, &answered)) return false;
   keyword[sizeof keyword - 1] = '\0';
-  if (keyword[0] == '\0') return false;
-  char value[64] = {};
-  if (!GetFeatureKeywordValue(printer, keyword, value, sizeof value) || value[0] == '\0') return false;
-  return std::string_view(value) != "False";
+  if (keyword[0] == '\0') return true;
+  bool failed = false;
+  const std::vector<char> data = ReadFeatureKeywords(printer, &failed);
+  if (failed) return false;
+  std::string_view value;
+  *installed = FindFeatureKeywordRecord(std::string_view(data.data(), data.size()), keyword, &value) &&
+               !value.empty() && value.size() < 64 && value != "False";
+  return true;
 }
 
 KeywordPrefix::KeywordPrefix(HANDLE printer) {

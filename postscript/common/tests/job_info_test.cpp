@@ -169,7 +169,7 @@ TEST_F(JobInfoTest, TheAccountRecordCarriesOnlyThePopUpChargeIdentity) {
   std::u16string_view(u"pcp").copy(record.popup_charge_password, 3);
   ASSERT_TRUE(store.WriteJobAccountInfo(record, Source::PrinterData));
   JobInfo info;
-  info.ReadPrinterDataValues(store, Source::PrinterData);
+  ASSERT_TRUE(info.ReadPrinterDataValues(store, Source::PrinterData));
   std::vector<std::uint8_t> packed(info.GetPackedSize());
   ASSERT_EQ(info.Pack(packed), packed.size());
   JobInfo receiver;
@@ -193,14 +193,14 @@ TEST_F(JobInfoTest, WithoutTheRecordTheJobOwnerAndStoredJobValuesAreRead) {
   ASSERT_TRUE(store.SetSecurePrintPin(u"1234", Source::PrinterData));
   ASSERT_TRUE(store.SetMailAddress(u"a@b", Source::PrinterData));
   JobInfo info;
-  info.ReadPrinterDataValues(store, Source::PrinterData);
+  ASSERT_TRUE(info.ReadPrinterDataValues(store, Source::PrinterData));
   EXPECT_EQ(info.GetString(JobItem::JobOwnerName), "Alice");
   EXPECT_EQ(info.GetString(JobItem::JobOwnerPassword), "7391");
   EXPECT_EQ(info.GetString(JobItem::StoredJobUser), "alice");
   EXPECT_EQ(info.GetString(JobItem::StoredJobPin), "1234");
   EXPECT_FALSE(info.IsSet(JobItem::MailAddress));  // mail notification is off
   ASSERT_TRUE(store.SetMailNotifyEnabled(true, Source::PrinterData));
-  info.ReadPrinterDataValues(store, Source::PrinterData);
+  ASSERT_TRUE(info.ReadPrinterDataValues(store, Source::PrinterData));
   EXPECT_EQ(info.GetString(JobItem::MailAddress), "a@b");
 }
 

@@ -95,6 +95,8 @@ class EditControl : public Control {
   virtual void ShowEmptyMessage();
   // The rule message this control shows for all four.
   void ShowFieldMessage();
+  // The message that names the character a text is refused for.
+  void ShowRefusedCharacterMessage(const std::u16string& character);
   // A rule message of the resource module, filled as the field message is.
   void ShowRuleMessage(UINT string_id);
   // Where an accepted typed text goes: the feature.

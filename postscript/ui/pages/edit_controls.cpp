@@ -6,6 +6,7 @@
 #include "core/resource_ids.h"
 #include "features/feature_model.h"
 #include "pages/controls.h"
+#include "pscommon/job/stored_job_rules.h"
 
 namespace tamsui {
 namespace {
@@ -93,10 +94,23 @@ void EditControl::StoreTypedText(const WCHAR* text) { (void)binding_->SetText(te
 bool EditControl::Validate() {
   using pscommon::FieldReason;
   const WCHAR* text = binding_->GetText();
-  FieldReason reason = FieldReason::None;
-  if (pscommon::ValidateFieldTextW(text ? text : u"", rule_flags_, minimum_, maximum_, &reason)) return true;
+  FieldRule rule = rule_;
+  rule.flags = rule_flags_;
+  rule.minimum = minimum_;
+  rule.maximum = maximum_;
+  // The check the job's texts meet wherever they are set, in the form the
+  // printer gets them. A text that cannot be converted is not taken.
+  pscommon::TypedTextCheck check;
+  if (!pscommon::CheckTypedText(text ? text : u"", rule, check)) check.reason = FieldReason::BadCharacter;
+  const FieldReason reason = check.reason;
+  if (reason == FieldReason::None) return true;
+  const pscommon::StoredJobText* row = keyword_ ? pscommon::FindStoredJobText(keyword_) : nullptr;
   switch (reason) {
-    case FieldReason::BadCharacter: ShowBadCharacterMessage(); break;
+    case FieldReason::BadCharacter:
+      // A secret's refusal names its rule, never its characters.
+      if (!check.refused.empty() && !(row && row->secret)) ShowRefusedCharacterMessage(check.refused);
+      else ShowBadCharacterMessage();
+      break;
     case FieldReason::TooShort: ShowTooShortMessage(); break;
     case FieldReason::TooLong: ShowTooLongMessage(); break;
     case FieldReason::Empty: ShowEmptyMessage(); break;
@@ -111,6 +125,15 @@ void EditControl::ShowTooLongMessage() { ShowFieldMessage(); }
 void EditControl::ShowEmptyMessage() { ShowFieldMessage(); }
 
 void EditControl::ShowFieldMessage() { ShowRuleMessage(res::kFieldMessage); }
+
+void EditControl::ShowRefusedCharacterMessage(const std::u16string& character) {
+  WCHAR format[kEditChars] = {};
+  if (!LoadResourceString(res::kRefusedCharacterMessage, format, kEditChars)) return;
+  const WCHAR* name = binding_->GetDisplayName();
+  WCHAR text[kEditChars] = {};
+  wsprintfW(text, format, name ? name : u"", character.c_str());
+  ShowResourceMessage(dialog_, text, MB_ICONWARNING);
+}
 
 void EditControl::ShowRuleMessage(UINT string_id) {
   WCHAR format[kEditChars] = {};

@@ -21,6 +21,7 @@
 #include "ps_host.h"
 #include "pscommon/devmode/devmode_values.h"
 #include "pscommon/devmode/private_devmode.h"
+#include "pscommon/job/stored_job_rules.h"
 #include "pscommon/log/log.h"
 #include "pscommon/printerdata/printer_data_store.h"
 #include "pscommon/printerdata/printer_values.h"
@@ -113,7 +114,8 @@ class DocumentEventsTest : public UiTest {
     if (!*user) return;
     const pscommon::PrinterDataStore store(printer_);
     ASSERT_TRUE(store.SetSecurePrintUserName(user, PrinterDataSource::User));
-    ASSERT_TRUE(store.SetSecurePrintPin(pin, PrinterDataSource::User));
+    // Kept as the sheet keeps it: in the printer's scrambled form.
+    ASSERT_EQ(pscommon::KeepStoredJobPin(store, pin, PrinterDataSource::User), pscommon::PinKeeping::Kept);
   }
 
   // The printer's DEVMODE with the job type and copies an application
@@ -264,7 +266,7 @@ TEST_F(DocumentEventsTest, AStoredJobThatCannotBeKeptAsksTheUserAndPrintsOnlyOnY
       {"secure, no PIN, no job control, Yes", "Secure", true, true, false, false, IDYES, kNoJobControlQuestion, true,
        "", 0, u""},
       {"secure, user and storage", "Secure", true, true, false, false, IDNO, u"", true,
-       kUel + "@PJL SET HOLD=STORE\r\n@PJL SET HOLDTYPE=PRIVATE\r\n@PJL SET HOLDKEY=\"4711\"\r\n"
+       kUel + "@PJL SET HOLD=STORE\r\n@PJL SET HOLDTYPE=PRIVATE\r\n@PJL SET HOLDKEY=\"f6kU4g==\"\r\n"
               "@PJL SET USERNAME=\"ann\"\r\n@PJL SET JOBNAME=\"Two (pages)\"\r\n@PJL ENTER LANGUAGE=POSTSCRIPT\r\n"},
   };
   const auto cfg = *vplat::map_path(std::u16string(vplat::kDriverDirectory) + u"\\tamsfr.cfg");

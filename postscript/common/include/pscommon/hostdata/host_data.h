@@ -60,6 +60,11 @@ bool HasFeatureKeyword(HANDLE printer, const char* keyword);
 // private part (or from the PPD's product name), then the printer
 // functions of storage and the host's installable option.
 bool IsStorageInstalled(HANDLE printer, std::span<const std::uint8_t> private_part = {});
+// The same into `installed`; false when the printer-function module or the
+// host's option cannot be read (the last error says why), which tells
+// nothing of the device: a job held on it fails rather than be asked about
+// a device it may have.
+[[nodiscard]] bool ReadStorageInstalled(HANDLE printer, std::span<const std::uint8_t> private_part, bool* installed);
 
 // The two-letter prefix of the printer's PPD keywords (the first two letters
 // of its PPD's file name, upper-cased); the plug-ins' own keywords begin
