@@ -695,6 +695,32 @@ TEST_F(RunnerKeywordsTest, AStoredJobTextOrTimeTheSheetRefusesIsRefusedNamingIts
   EXPECT_GT(pages[0].coloured, 0);
 }
 
+// Under code page 65001 an accented letter's bytes are no letter of the
+// sheet's tables: refused naming the letter, not its length. Under 932 a
+// kana is a character of the code page the user id does not take.
+TEST_F(RunnerKeywordsTest, AStoredJobsUserIsRefusedNamingItsCharacterInEveryCodePage) {
+  const std::string user_rule =
+      " (the driver's sheet takes 1 to 8 characters: digits, letters, blanks and signs but the double quote, "
+      "accented letters, not blanks alone)";
+  const struct {
+    const char* code_page;
+    std::string user;
+    std::string said;
+  } cases[] = {
+      {"65001", "\u00E9", "holds the character \u00E9 (U+00E9), which the driver does not take"},
+      {"932", "a\u3042", "holds the character \u3042 (U+3042), which the driver does not take"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code_page);
+    options_.facts = {std::string("ACP=") + c.code_page};
+    options_.settings = {"$JobType=Secure", "$StoredJobUserId=" + c.user};
+    EXPECT_EQ(2, run());
+    EXPECT_EQ("vorl-print: setting $StoredJobUserId: " + c.said + user_rule + "\n", err_.str());
+    EXPECT_FALSE(fs::exists(options_.output));
+    vplat::close_machine();
+  }
+}
+
 // A secure job is held only with its PIN. Given its type without one (none
 // given now, none kept for the printer's user from an earlier job), it is
 // refused naming what it lacks, before anything is kept for the user; an
