@@ -92,6 +92,22 @@ class PsFailPointSweep : public ::testing::TestWithParam<int> {
   void SetUp() override { dir_ = FreshDirectory("ps_sweep_" + std::to_string(GetParam())); }
   void TearDown() override { fs::remove_all(dir_); }
 
+  // The job of one run, on a fresh copy of the installed machine, run with
+  // the fault armed.
+  JobExit RunFailing(const fs::path& installed, const Fault& f, const std::vector<std::string>& settings,
+                     SampleJob& job) const {
+    fs::remove_all(run_dir());
+    fs::create_directories(run_dir());
+    fs::copy(installed, run_dir() / "machine", fs::copy_options::recursive);
+    job = SampleJob(run_dir() / "machine", run_dir() / "job.prn", kPsPackage);
+    FaultOptions fault;
+    fault.fail = f.call;
+    fault.skip = f.skip;
+    fault.settings = settings;
+    return job.Run(fault);
+  }
+  fs::path run_dir() const { return dir_ / "run"; }
+
   fs::path dir_;
 };
 
@@ -117,18 +133,11 @@ TEST_P(PsFailPointSweep, AFaultAnywhereFailsTheJobOrPrintsItWhole) {
   if (kEverySettingsRead) AddEverySettingsRead(faults, ReadCalls(dir_ / "calls-before.txt"));
   ASSERT_GE(faults.size(), kSpread == 0 ? std::size(kFoundFaults) : 100u);
 
-  const fs::path run_dir = dir_ / "run";
   for (std::size_t i = static_cast<std::size_t>(GetParam()); i < faults.size(); i += kShards) {
     const Fault& f = faults[i];
     SCOPED_TRACE(f.call + " failing after " + std::to_string(f.skip) + " calls");
-    fs::remove_all(run_dir);
-    fs::create_directories(run_dir);
-    fs::copy(installed, run_dir / "machine", fs::copy_options::recursive);
-    const SampleJob job(run_dir / "machine", run_dir / "job.prn", kPsPackage);
-    FaultOptions fault;
-    fault.fail = f.call;
-    fault.skip = f.skip;
-    const JobExit run = job.Run(fault);
+    SampleJob job(installed, {}, kPsPackage);
+    const JobExit run = RunFailing(installed, f, {}, job);
     ASSERT_TRUE(run.exited) << run.Describe();
     // A failed GetProcAddress reads as an entry the package's DLL lacks: bad
     // input (2) to the runner. Any other failure is the machine's (1).
@@ -226,19 +235,11 @@ TEST_P(PsFailPointSweep, ASecureJobPrintsWholeOrFailsAndNeverSendsOrKeepsItsPinI
       calls.emplace_back(call, count);
   const auto faults = Spread(calls, kSecureSpread, kSecureFoundFaults);
 
-  const fs::path run_dir = dir_ / "run";
   for (std::size_t i = static_cast<std::size_t>(GetParam()); i < faults.size(); i += kShards) {
     const Fault& f = faults[i];
     SCOPED_TRACE(f.call + " failing after " + std::to_string(f.skip) + " calls");
-    fs::remove_all(run_dir);
-    fs::create_directories(run_dir);
-    fs::copy(installed, run_dir / "machine", fs::copy_options::recursive);
-    const SampleJob job(run_dir / "machine", run_dir / "job.prn", kPsPackage);
-    FaultOptions fault;
-    fault.fail = f.call;
-    fault.skip = f.skip;
-    fault.settings = secure;
-    const JobExit run = job.Run(fault);
+    SampleJob job(installed, {}, kPsPackage);
+    const JobExit run = RunFailing(installed, f, secure, job);
     ASSERT_TRUE(run.exited) << run.Describe();
     EXPECT_TRUE(run.code == 0 || run.code == 1 || (run.code == 2 && f.call == "GetProcAddress")) << run.Describe();
     const auto printed = ReadBytes(job.output());
@@ -254,7 +255,7 @@ TEST_P(PsFailPointSweep, ASecureJobPrintsWholeOrFailsAndNeverSendsOrKeepsItsPinI
     }
     // What the run kept for the user, as the next job takes it.
     if (f.call != "GetPrinterDataW" && f.call != "WideCharToMultiByte") continue;
-    const SampleJob next(run_dir / "machine", run_dir / "next.prn", kPsPackage);
+    const SampleJob next(job.machine(), run_dir() / "next.prn", kPsPackage);
     FaultOptions plain;
     plain.settings = kept_texts;
     const JobExit after = next.Run(plain);
