@@ -87,9 +87,8 @@ bool ReadText(const pscommon::JclContext& context, const char* keyword, std::str
 // The secure job's PIN as the printer takes it: where it takes the
 // scrambled form, a PIN kept in clear (by a writer that could not read the
 // printer's form) is scrambled here, so that none goes out in clear. False
-// with the cause as the last error.
-bool PinForPrinter(const pscommon::JclContext& context, std::string& pin) {
-  bool scrambled = false;
+// with the cause as the last error; `scrambled` says which form it is.
+bool PinForPrinter(const pscommon::JclContext& context, std::string& pin, bool& scrambled) {
   if (!context.Store().ReadCapability(kCapabilityEncryptedPin, &scrambled)) return false;
   pscommon::FieldRuleRecord rule{};
   const WORD printer_type = context.PrivatePart().empty() ? 0 : pscommon::GetDevmodePrinterType(context.PrivatePart());
@@ -109,10 +108,11 @@ bool WriteStoredJobLines(const pscommon::JclContext& context, StoredJobKind kind
   switch (kind) {
     case StoredJobKind::Secure: {
       std::string pin;
-      if (!PinForPrinter(context, pin)) return false;
+      bool scrambled = false;
+      if (!PinForPrinter(context, pin, scrambled)) return false;
       if (form == kFormShort) {
         out.Attribute("ACPR", "CONFIDENTIAL");
-        if (!pin.empty()) out.Attribute(context.Store().HasCapability(kCapabilityEncryptedPin) ? "EPWD" : "ACPW", pin);
+        if (!pin.empty()) out.Attribute(scrambled ? "EPWD" : "ACPW", pin);
       } else {
         out.Value("HOLD", "STORE");
         if (!pin.empty()) {
