@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -100,24 +101,51 @@ std::string rule_in_words(const pscommon::FieldRuleRecord& rule) {
   return words;
 }
 
+// A character as a message names it: itself and its code point ("the
+// character \" (U+0022)"), so that a quote or a blank is seen too.
+std::string character_named(const std::u16string& character) {
+  char32_t code = character.empty() ? 0 : character[0];
+  if (character.size() == 2 && code >= 0xD800 && code < 0xDC00)
+    code = 0x10000 + ((code - 0xD800) << 10) + (character[1] - 0xDC00);
+  char hex[16] = {};
+  std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(code));
+  return "the character " + vplat::to_utf8(character) + " (" + hex + ")";
+}
+
 // A stored job's text (its user, its PIN, its typed document name) checked
 // by the rule of the sheet's edit box that takes it, with the printer
-// model's adjustment: false with why, naming the setting and the rule. The
-// text itself is not shown: a PIN is a secret.
+// model's adjustment, in the form the job header carries it: false with
+// why, naming the setting and the rule, and the character refused where the
+// text is no secret (a PIN's characters are never shown). A conversion that
+// fails is the machine's (`machine_failed`).
 bool stored_job_text_taken(const std::string& name, const std::u16string& text, WORD printer_type,
-                           std::string& error) {
+                           std::string& error, bool& machine_failed) {
   pscommon::FieldRuleRecord rule{};
   if (!pscommon::StoredJobTextRule(name, printer_type, &rule)) return true;
   using pscommon::FieldReason;
-  FieldReason reason = FieldReason::None;
-  if (pscommon::ValidateFieldTextW(text.c_str(), rule.flags, rule.minimum, rule.maximum, &reason)) return true;
+  pscommon::TypedTextCheck check;
+  if (!pscommon::CheckTypedText(text, rule, check)) {
+    error = "setting " + name + ": the text could not be converted to the printer's code page (error " +
+            std::to_string(GetLastError()) + ")";
+    machine_failed = true;
+    return false;
+  }
+  if (check.reason == FieldReason::None) return true;
+  const pscommon::StoredJobText* row = pscommon::FindStoredJobText(name);
+  const bool secret = row && row->secret;
   std::string why = "holds a character the driver does not take";
-  switch (reason) {
+  switch (check.reason) {
     case FieldReason::Empty: why = "must not be empty"; break;
     case FieldReason::TooShort: why = "is too short"; break;
     case FieldReason::TooLong: why = "is too long"; break;
     case FieldReason::BadCharacter:
-      if (std::all_of(text.begin(), text.end(), [](char16_t c) { return c == u' '; })) why = "must not be blanks alone";
+      if (check.refused.empty())
+        why = "must not be blanks alone";
+      else if (!secret && check.outside_code_page)
+        why = "holds " + character_named(check.refused) + ", which the machine's code page (" +
+              std::to_string(GetACP()) + ") cannot carry";
+      else if (!secret)
+        why = "holds " + character_named(check.refused) + ", which the driver does not take";
       break;
     case FieldReason::None: break;
   }
@@ -130,7 +158,7 @@ bool stored_job_text_taken(const std::string& name, const std::u16string& text, 
 // minute) from 00:00 to 23:59, and the user and document name by their
 // rules (the PIN where it is read). False with why.
 bool stored_job_choice_taken(HANDLE printer, WORD printer_type, const std::string& name, const SettingValue& value,
-                             std::string& error) {
+                             std::string& error, bool& machine_failed) {
   if (name == "$JobType") {
     const std::string type = text_of_value(value);
     if (pscommon::OffersJobType(pscommon::PrinterDataStore(printer), type)) return true;
@@ -146,7 +174,7 @@ bool stored_job_choice_taken(HANDLE printer, WORD printer_type, const std::strin
     return false;
   }
   if (name == "$StoredJobUserId" || name == "$DocumentName")
-    return stored_job_text_taken(name, vplat::from_utf8(text_of_value(value)), printer_type, error);
+    return stored_job_text_taken(name, vplat::from_utf8(text_of_value(value)), printer_type, error, machine_failed);
   return true;
 }
 
@@ -160,7 +188,10 @@ class Pin {
   Pin& operator=(const Pin&) = delete;
   ~Pin() { wipe(text_); }
 
-  bool read(const std::string& name, const SettingValue& value, WORD printer_type, std::string& error) {
+  bool read(const std::string& name, const SettingValue& value, WORD printer_type, std::string& error,
+            bool& machine_failed) {
+    // Read no further than one character past what the rule takes: a
+    // longer one is refused by the rule at once, a stream without end too.
     pscommon::FieldRuleRecord rule{};
     const std::size_t most = pscommon::StoredJobTextRule(name, printer_type, &rule) && rule.maximum > 0
                                  ? std::min<std::size_t>(rule.maximum, kSecretChars - 1)
@@ -169,7 +200,7 @@ class Pin {
     if (!secret) return false;
     text_ = vplat::from_utf8(*secret);
     wipe(*secret);
-    if (!stored_job_text_taken(name, text_, printer_type, error)) return false;
+    if (!stored_job_text_taken(name, text_, printer_type, error, machine_failed)) return false;
     if (text_.size() < kSecretChars) return true;
     error = "setting " + name + ": at most " + std::to_string(kSecretChars - 1) + " characters";
     return false;
@@ -256,23 +287,33 @@ bool set_printer_data(HANDLE printer, Kept kept, const std::string& name, const 
       }
       ok = store.SetMailNotifyEnabled(text == "True", PrinterDataSource::User);
       break;
-    case Kept::password: {
-      // A printer that reads its PINs scrambled gets the scrambled form.
-      WCHAR stored[kSecretChars] = {};
-      if (store.HasCapability(pscommon::kCapabilityScrambledSecrets)) {
-        ok = pscommon::ScrambleStringW(pin.c_str(), stored, kSecretChars) &&
-             store.SetSecurePrintPin(stored, PrinterDataSource::User);
-      } else {
-        ok = store.SetSecurePrintPin(pin.c_str(), PrinterDataSource::User);
+    case Kept::password:
+      // A printer that reads its PINs scrambled gets the scrambled form; one
+      // whose form cannot be read gets none.
+      switch (pscommon::KeepStoredJobPin(store, pin.c_str(), PrinterDataSource::User)) {
+        case pscommon::PinKeeping::Kept: return true;
+        case pscommon::PinKeeping::CapabilityUnread:
+          error = "setting " + name + ": the printer's data could not be read for the form it takes the PIN in (error " +
+                  std::to_string(GetLastError()) + ")";
+          break;
+        case pscommon::PinKeeping::NotScrambled:
+          error = "setting " + name + ": the PIN could not be put in the printer's scrambled form (error " +
+                  std::to_string(GetLastError()) + ")";
+          break;
+        case pscommon::PinKeeping::NotWritten:
+          error = "setting " + name + ": the printer's data could not be " + (store.ReadFailed() ? "read" : "written") +
+                  " (error " + std::to_string(GetLastError()) + ")";
+          break;
       }
-      std::fill(std::begin(stored), std::end(stored), u'\0');
-      break;
-    }
+      machine_failed = true;
+      return false;
     case Kept::none: break;
   }
   if (!ok) {
-    error = "setting " + name + ": the printer's data could not be written (error " + std::to_string(GetLastError()) +
-            ")";
+    // A write may need a read first (the printer's identity names the
+    // user's key): a failed read is told as one.
+    error = "setting " + name + ": the printer's data could not be " + (store.ReadFailed() ? "read" : "written") +
+            " (error " + std::to_string(GetLastError()) + ")";
     machine_failed = true;
   }
   return ok;
@@ -807,9 +848,12 @@ bool storage_installed(HANDLE printer, std::span<std::uint8_t> job, const HostFe
     *value = host.option(name);
     if (device) *device = name;
     if (option) *option = *value;
-    return !value->empty();
+    return true;
   };
-  return pscommon::IsStorageInstalled(printer, pscommon::FindPrivateDevmode(job), installed);
+  // The job's options are read from memory; only the printer-function
+  // module can fail, and without it the printer names no storage device.
+  bool found = false;
+  return pscommon::ReadStorageInstalled(printer, pscommon::FindPrivateDevmode(job), installed, &found) && found;
 }
 
 // A stored job (secure, proof, delayed) the job asks for on a printer
@@ -963,14 +1007,16 @@ bool apply_feature_keywords(const Package& p, const std::map<std::string, Settin
   // item does not take.
   Pin pin;
   for (const auto& [keyword, value] : keywords) {
-    if (!stored_job_choice_taken(h, printer_type, keyword, value, error)) return false;
+    if (!stored_job_choice_taken(h, printer_type, keyword, value, error, machine_failed)) return false;
     if (!keyword.empty() && keyword[0] == '$') {
       if (const std::string why = sheet.missing(keyword); !why.empty()) {
         error = "setting " + keyword + ": " + why;
         return false;
       }
     }
-    if (kept_in_printer_data(keyword) == Kept::password && !pin.read(keyword, value, printer_type, error)) return false;
+    if (kept_in_printer_data(keyword) == Kept::password &&
+        !pin.read(keyword, value, printer_type, error, machine_failed))
+      return false;
   }
   if (!held_job_has_its_texts(h, keywords, pin, error, machine_failed)) return false;
   // The user's own values are kept once nothing more refuses the job.

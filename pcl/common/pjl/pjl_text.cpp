@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "drivershared/exact_text.h"
 #include "drivershared/pjl_safe_text.h"
 
 namespace {
@@ -50,39 +51,7 @@ bool ConvertWideText(UINT code_page, const WCHAR* text, std::string& out) {
 }
 
 bool ConvertWideTextExact(UINT code_page, std::u16string_view text, std::string& out, std::u16string* lost) {
-  out.clear();
-  if (lost) lost->clear();
-  if (text.empty()) return true;
-  // UTF-8 has every character; it takes neither flag nor the lost-character
-  // answer, and fails on an unpaired surrogate instead.
-  const bool utf8 = code_page == CP_UTF8 || (code_page == CP_ACP && GetACP() == CP_UTF8);
-  const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
-  // 1 converted, 0 a character lost, -1 the call failed.
-  const auto convert = [&](std::u16string_view piece, std::string& bytes) {
-    BOOL used = FALSE;
-    LPBOOL used_out = utf8 ? nullptr : &used;
-    const int length = static_cast<int>(piece.size());
-    const int n = WideCharToMultiByte(code_page, flags, piece.data(), length, nullptr, 0, nullptr, used_out);
-    // UTF-8 refuses an unpaired surrogate: that character is lost too.
-    if (n <= 0) return utf8 && GetLastError() == ERROR_NO_UNICODE_TRANSLATION ? 0 : -1;
-    if (used) return 0;
-    bytes.resize(static_cast<std::size_t>(n));
-    if (WideCharToMultiByte(code_page, flags, piece.data(), length, bytes.data(), n, nullptr, used_out) != n) return -1;
-    return used ? 0 : 1;
-  };
-  if (convert(text, out) == 1) return true;
-  out.clear();
-  // The character to name: the first one that does not convert alone.
-  std::string bytes;
-  for (std::size_t at = 0; lost && at < text.size();) {
-    const std::size_t units = (text[at] >= 0xD800 && text[at] < 0xDC00 && at + 1 < text.size()) ? 2 : 1;
-    const std::u16string_view piece = text.substr(at, units);
-    const int converted = convert(piece, bytes);
-    if (converted == 0) *lost = piece;
-    if (converted != 1) break;
-    at += units;
-  }
-  return false;
+  return ConvertTextExactlyIn(code_page, text, out, lost) == ExactText::Converted;
 }
 
 PjlTextMode GetPjlTextMode() { return g_mode; }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "drivershared/exact_text.h"
 #include "pclcommon/base/resource_ids.h"
 #include "pclcommon/base/text_services.h"
 #include "pclcommon/pjl/pjl_text.h"

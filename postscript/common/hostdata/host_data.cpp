@@ -177,25 +177,27 @@ namespace {
 
 // The host's "FeatureKeyword" data as read: within "FeatureKeywordSize"
 // and within the bytes the read gave. Empty when either cannot be read, or
-// the data is longer than the size the host declared; `read_error`, when
-// given, gets the error of a read that failed other than for a value that
-// is not there.
-std::vector<char> ReadFeatureKeywords(HANDLE printer, DWORD* read_error = nullptr) {
-  auto failed = [read_error](DWORD status) {
-    if (read_error && status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) *read_error = status;
-    return std::vector<char>();
+// the data is longer than the size the host declared.
+// `failed`, when given, tells a read that failed (its error the last error)
+// from data that is not there or not whole.
+std::vector<char> ReadFeatureKeywords(HANDLE printer, bool* failed = nullptr) {
+  if (failed) *failed = false;
+  const auto read_failed = [failed](DWORD error) {
+    if (error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND || error == ERROR_MORE_DATA) return false;
+    SetLastError(error);
+    if (failed) *failed = true;
+    return true;
   };
   DWORD declared = 0;
   DWORD type = 0;
   DWORD needed = 0;
-  DWORD status = GetPrinterDataW(printer, const_cast<LPWSTR>(u"FeatureKeywordSize"), &type,
-                                 reinterpret_cast<LPBYTE>(&declared), sizeof declared, &needed);
-  if (status != ERROR_SUCCESS) return failed(status);
-  if (declared == 0 || declared > kMaxFeatureKeywordData) return {};
+  DWORD error = GetPrinterDataW(printer, const_cast<LPWSTR>(u"FeatureKeywordSize"), &type,
+                                reinterpret_cast<LPBYTE>(&declared), sizeof declared, &needed);
+  if (read_failed(error) || error != ERROR_SUCCESS || declared == 0 || declared > kMaxFeatureKeywordData) return {};
   std::vector<char> data(declared);
-  status = GetPrinterDataW(printer, const_cast<LPWSTR>(u"FeatureKeyword"), &type, reinterpret_cast<LPBYTE>(data.data()),
-                           declared, &needed);
-  if (status != ERROR_SUCCESS) return failed(status);
+  error = GetPrinterDataW(printer, const_cast<LPWSTR>(u"FeatureKeyword"), &type, reinterpret_cast<LPBYTE>(data.data()),
+                          declared, &needed);
+  if (read_failed(error) || error != ERROR_SUCCESS) return {};
   data.resize(std::min<std::size_t>(needed, declared));
   return data;
 }
@@ -254,40 +256,62 @@ bool GetPrinterType(HANDLE printer, WORD* type) {
   return true;
 }
 
-bool IsStorageInstalled(HANDLE printer, std::span<const std::uint8_t> private_part, DWORD* read_error) {
-  return IsStorageInstalled(printer, private_part, [printer, read_error](const char* keyword, std::string* value) {
-    const std::vector<char> data = ReadFeatureKeywords(printer, read_error);
-    std::string_view found;
-    if (!FindFeatureKeywordRecord(std::string_view(data.data(), data.size()), keyword, &found) || found.size() >= 64)
-      return false;
-    *value = found;
-    return true;
-  });
+bool IsStorageInstalled(HANDLE printer, std::span<const std::uint8_t> private_part) {
+  bool installed = false;
+  return ReadStorageInstalled(printer, private_part, &installed) && installed;
 }
 
-bool IsStorageInstalled(HANDLE printer, std::span<const std::uint8_t> private_part,
-                        const std::function<bool(const char* keyword, std::string* value)>& installed) {
+bool ReadStorageInstalled(HANDLE printer, std::span<const std::uint8_t> private_part, bool* installed) {
+  const InstalledOptionReader host = [printer](const char* keyword, std::string* value) {
+    bool failed = false;
+    const std::vector<char> data = ReadFeatureKeywords(printer, &failed);
+    if (failed) return false;
+    std::string_view found;
+    value->clear();
+    if (FindFeatureKeywordRecord(std::string_view(data.data(), data.size()), keyword, &found) && found.size() < 64)
+      *value = found;
+    return true;
+  };
+  return ReadStorageInstalled(printer, private_part, host, installed);
+}
+
+bool ReadStorageInstalled(HANDLE printer, std::span<const std::uint8_t> private_part,
+                          const InstalledOptionReader& option, bool* installed) {
+  if (!installed) return false;
+  *installed = false;
+  // The module's answers decide: one it cannot give is no answer.
+  const auto ask = [](PrinterFunctionId function, WORD type, LPVOID input, LPVOID output, bool* answered) {
+    const PrinterFunctionAnswer answer = AskPrinterFunction(function, type, input, output);
+    *answered = answer == PrinterFunctionAnswer::Answered;
+    return answer != PrinterFunctionAnswer::Unreachable;
+  };
+  bool answered = false;
   WORD printer_type = 0;
   if (!private_part.empty()) {
     printer_type = GetDevmodePrinterType(private_part);
   } else {
     char product[256] = {};
     DWORD size = sizeof product;
-    if (!GetPpdProductName(printer, product, &size) || product[0] == '\0' ||
-        !CallPrinterFunction(PrinterFunctionId::PrinterType, 0, product, &printer_type))
-      return false;
+    // A PPD without a product name names no printer type of storage.
+    if (!GetPpdProductName(printer, product, &size) || product[0] == '\0') return true;
+    if (!ask(PrinterFunctionId::PrinterType, 0, product, &printer_type, &answered)) return false;
+    if (!answered) return true;
   }
   DWORD built_in = 0;
-  if (CallPrinterFunction(PrinterFunctionId::StorageBuiltIn, printer_type, nullptr, &built_in) && built_in != 0)
+  if (!ask(PrinterFunctionId::StorageBuiltIn, printer_type, nullptr, &built_in, &answered)) return false;
+  if (answered && built_in != 0) {
+    *installed = true;
     return true;
+  }
   char keyword[64] = "KVHardDisk";
   // Without an answer the keyword stays the usual one.
-  (void)CallPrinterFunction(PrinterFunctionId::StorageKeyword, printer_type, nullptr, keyword);
+  if (!ask(PrinterFunctionId::StorageKeyword, printer_type, nullptr, keyword, &answered)) return false;
   keyword[sizeof keyword - 1] = '\0';
-  if (keyword[0] == '\0') return false;
+  if (keyword[0] == '\0') return true;
   std::string value;
-  if (!installed(keyword, &value) || value.empty()) return false;
-  return value != "False";
+  if (!option(keyword, &value)) return false;
+  *installed = !value.empty() && value != "False";
+  return true;
 }
 
 KeywordPrefix::KeywordPrefix(HANDLE printer) {

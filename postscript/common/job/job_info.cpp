@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "drivershared/exact_text.h"
 #include "drivershared/scrambler.h"
 #include "pscommon/module/module.h"
 #include "pscommon/printerdata/printer_values.h"
@@ -166,6 +167,19 @@ bool JobInfo::SetWideString(JobItem item, const WCHAR* text) {
   return true;
 }
 
+bool JobInfo::SetTypedString(JobItem item, const WCHAR* text, std::u16string* lost) {
+  Header header{};
+  if (!text || !Item(Number(item), header) || header.type != static_cast<DWORD>(T::Text)) return false;
+  std::string ansi;
+  const ExactText converted = ConvertTextExactly(text, ansi, lost);
+  if (converted == ExactText::Lost) SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+  if (converted != ExactText::Converted) return false;
+  // Its size is checked against the item first.
+  if (ansi.size() + 1 <= header.maximum) (void)SetBytes(Number(item), ansi.c_str(), ansi.size() + 1);
+  WipeSecret(ansi.data(), ansi.size());
+  return true;
+}
+
 WORD JobInfo::GetWord(JobItem item) const {
   Header header{};
   if (!Item(Number(item), header) || !header.set || header.type != static_cast<DWORD>(T::Word)) return 0;
@@ -301,23 +315,38 @@ bool JobInfo::ReadSpoolerValues(HANDLE printer, DWORD job_id) {
   return have_printer && have_job;
 }
 
-void JobInfo::ReadPrinterDataValues(const PrinterDataStore& store, PrinterDataSource source) {
+bool JobInfo::ReadPrinterDataValues(const PrinterDataStore& store, PrinterDataSource source) {
   constexpr DWORD kWide = 256 * sizeof(WCHAR);
+  // A store of its own, so that no earlier read's failure is taken for one
+  // of these.
+  const PrinterDataStore reads(store.Printer());
+  bool carried = true;
+  DWORD cause = NO_ERROR;
   auto read_text = [&](bool (PrinterDataStore::*get)(WCHAR*, DWORD, PrinterDataSource) const, PrinterDataSource from,
-                       JobItem item) {
+                       JobItem item, bool typed) {
     std::array<WCHAR, 257> text{};
     // A text that does not fit leaves the item's default.
-    if ((store.*get)(text.data(), kWide, from)) (void)SetWideString(item, text.data());
+    if ((reads.*get)(text.data(), kWide, from)) {
+      if (!typed) (void)SetWideString(item, text.data());
+      else if (carried && !SetTypedString(item, text.data())) {
+        carried = false;
+        cause = GetLastError();
+      }
+    }
     WipeSecret(text.data(), sizeof text);
   };
-  if (store.HasCapability(kCapabilityJobAccountRecord)) {
+  bool record = false;
+  // A failed read leaves its error as the last error.
+  if (!reads.ReadCapability(kCapabilityJobAccountRecord, &record)) return false;
+  if (record) {
     JobAccountInfo a{};
-    // A record that cannot be read keeps its defaults.
-    (void)store.ReadJobAccountInfo(a, source);
+    // A record that cannot be read keeps its defaults here; the failed read
+    // fails the whole below.
+    (void)reads.ReadJobAccountInfo(a, source);
     JobAccountInfo r = a;
-    if (source == PrinterDataSource::User && store.GetJobAccountMode() == 0)
+    if (source == PrinterDataSource::User && reads.GetJobAccountMode() == 0)
       // As above: an unread record keeps its defaults.
-      (void)store.ReadJobAccountInfo(r, PrinterDataSource::PrinterData);
+      (void)reads.ReadJobAccountInfo(r, PrinterDataSource::PrinterData);
     if (r.flags & 0x2) {
       auto copy = [](auto& to, const auto& from) { std::memcpy(to, from, sizeof to); };
       if (a.flags & 0x20) {
@@ -342,15 +371,21 @@ void JobInfo::ReadPrinterDataValues(const PrinterDataStore& store, PrinterDataSo
     WipeSecret(&r, sizeof r);
   } else {
     PrinterDataSource owner_source = source;
-    const WORD mode = store.GetSpecifyJobOwner();
+    const WORD mode = reads.GetSpecifyJobOwner();
     if (source == PrinterDataSource::User && (mode == 0 || mode == 1 || mode == 3 || mode == 4))
       owner_source = PrinterDataSource::PrinterData;
-    read_text(&PrinterDataStore::GetJobOwnerName, owner_source, I::JobOwnerName);
-    read_text(&PrinterDataStore::GetJobOwnerPassword, owner_source, I::JobOwnerPassword);
+    read_text(&PrinterDataStore::GetJobOwnerName, owner_source, I::JobOwnerName, false);
+    read_text(&PrinterDataStore::GetJobOwnerPassword, owner_source, I::JobOwnerPassword, false);
   }
-  read_text(&PrinterDataStore::GetSecurePrintUserName, source, I::StoredJobUser);
-  read_text(&PrinterDataStore::GetSecurePrintPin, source, I::StoredJobPin);
-  if (store.IsMailNotifyEnabled(source)) read_text(&PrinterDataStore::GetMailAddress, source, I::MailAddress);
+  read_text(&PrinterDataStore::GetSecurePrintUserName, source, I::StoredJobUser, true);
+  read_text(&PrinterDataStore::GetSecurePrintPin, source, I::StoredJobPin, true);
+  if (reads.IsMailNotifyEnabled(source)) read_text(&PrinterDataStore::GetMailAddress, source, I::MailAddress, false);
+  if (reads.ReadFailed()) {
+    SetLastError(reads.ReadError());
+    return false;
+  }
+  if (!carried) SetLastError(cause);
+  return carried;
 }
 
 }  // namespace pscommon

@@ -70,7 +70,11 @@ JclContext::JclContext(std::span<std::uint8_t> devmode, const PrinterDataStore& 
     std::memcpy(codes_.get(), kDefaultCodes.data(), sizeof kDefaultCodes);
     const FieldRuleRecord* model = nullptr;
     const WORD printer_type = private_part_.empty() ? 0 : GetDevmodePrinterType(private_part_);
-    if (CallPrinterFunction(PrinterFunctionId::DeviceCodeTable, printer_type, nullptr, &model) && model) {
+    const PrinterFunctionAnswer answer =
+        AskPrinterFunction(PrinterFunctionId::DeviceCodeTable, printer_type, nullptr, &model);
+    codes_read_ = answer != PrinterFunctionAnswer::Unreachable;
+    codes_error_ = codes_read_ ? NO_ERROR : GetLastError();
+    if (answer == PrinterFunctionAnswer::Answered && model) {
       for (std::size_t i = 0; i < kMaxModelCodes && model[i].id != 0; ++i) {
         for (std::size_t j = 0; j + 1 < kJclCodeRecords; ++j)
           if (codes_.get()[j].id == model[i].id) codes_.get()[j] = model[i];

@@ -48,16 +48,26 @@ void UnloadPrinterFunctionModule() {
   s.function_module.reset();
 }
 
-bool CallPrinterFunction(PrinterFunctionId function, WORD printer_type, LPVOID input, LPVOID output) {
-  if (!LoadPrinterFunctionModule()) return false;
+PrinterFunctionAnswer AskPrinterFunction(PrinterFunctionId function, WORD printer_type, LPVOID input, LPVOID output) {
+  // A module loaded before answers without a call: no earlier error may
+  // stand for this one.
+  SetLastError(NO_ERROR);
+  if (!LoadPrinterFunctionModule()) {
+    if (GetLastError() == NO_ERROR) SetLastError(ERROR_MOD_NOT_FOUND);
+    return PrinterFunctionAnswer::Unreachable;
+  }
   const OupmFunctionProc entry = State().function_entry;
   DWORD supported = 0;
   // Function 0 takes the id it is asked about in place of its input.
   entry(static_cast<DWORD>(PrinterFunctionId::IsSupported), printer_type,
         reinterpret_cast<LPVOID>(static_cast<std::uintptr_t>(function)), &supported);
-  if (supported == 0) return false;
+  if (supported == 0) return PrinterFunctionAnswer::NotOffered;
   entry(static_cast<DWORD>(function), printer_type, input, output);
-  return true;
+  return PrinterFunctionAnswer::Answered;
+}
+
+bool CallPrinterFunction(PrinterFunctionId function, WORD printer_type, LPVOID input, LPVOID output) {
+  return AskPrinterFunction(function, printer_type, input, output) == PrinterFunctionAnswer::Answered;
 }
 
 HMODULE GetPrinterFunctionModule() { return LoadPrinterFunctionModule() ? State().function_module.get() : nullptr; }

@@ -95,6 +95,7 @@ Read ReadPrinterValue(HANDLE printer, const WCHAR* name, void* buffer, DWORD siz
   }
   if (error == ERROR_MORE_DATA) {
     LogTooSmall(needed);
+    SetLastError(error);
     return Read::TooLarge;
   }
   // Only a value that is not there falls back to the next source: a read
@@ -188,8 +189,14 @@ bool PrinterDataStore::ReadPrinterData(const WCHAR* name, void* buffer, DWORD si
 
 PrinterDataStore::UserRead PrinterDataStore::ReadUserValue(const WCHAR* name, void* buffer, DWORD size) const {
   WCHAR path[MAX_PATH] = {};
-  // A printer without an identity has no key of the user's yet.
-  if (!PerUserKeyPath(printer_, path, MAX_PATH)) return UserRead::Missing;
+  // A printer without a valid identity has no key of the user's yet; one
+  // whose identity cannot be read may well have one.
+  UserKeyFault fault = UserKeyFault::None;
+  if (!PerUserKeyPath(printer_, path, MAX_PATH, &fault)) {
+    // Any other fault leaves its own error.
+    if (fault == UserKeyFault::NoIdentity || fault == UserKeyFault::InvalidIdentity) return UserRead::Missing;
+    return UserRead::Failed;
+  }
   // A read needs no more than the right to read values. Only a key or value
   // that is not there lets the next source answer: a read that failed says
   // nothing of the user's value.
@@ -227,6 +234,11 @@ bool PrinterDataStore::GetValue(const WCHAR* name, void* buffer, DWORD size, Pri
   if (ok) {
     const std::span<const char16_t> chars(reinterpret_cast<const char16_t*>(stored.data()), kWorkBytes / 2);
     ok = UnwrapSecret(chars, text);
+    // A secret kept that cannot be unwrapped is not a missing one.
+    if (!ok) {
+      if (!read_failed_) read_error_ = GetLastError();
+      read_failed_ = true;
+    }
   }
   if (ok) {
     const DWORD needed = static_cast<DWORD>((std::u16string_view(text.data()).size() + 1) * sizeof(WCHAR));
@@ -253,19 +265,35 @@ bool PrinterDataStore::WriteUserValue(const WCHAR* name, DWORD type, const void*
   // The key is named by the printer's identity, which until now only the
   // printer's installation or its first DEVMODE made: a value written
   // before either had nowhere to go. An identity that is there but names
-  // no key is left as it is.
-  if (!PerUserKeyPath(printer_, path, MAX_PATH)) {
-    DWORD type = 0;
-    DWORD needed = 0;
-    const bool missing = GetPrinterDataW(printer_, const_cast<LPWSTR>(pv::kPrinterId), &type, nullptr, 0, &needed) ==
-                         ERROR_FILE_NOT_FOUND;
-    if (!missing || !EnsurePrinterId(printer_, nullptr) || !PerUserKeyPath(printer_, path, MAX_PATH)) return false;
+  // no key is left as it is. A failure leaves its own error as the last
+  // error.
+  UserKeyFault fault = UserKeyFault::None;
+  if (!PerUserKeyPath(printer_, path, MAX_PATH, &fault) &&
+      (fault != UserKeyFault::NoIdentity || !EnsurePrinterId(printer_, nullptr) ||
+       !PerUserKeyPath(printer_, path, MAX_PATH, &fault))) {
+    switch (fault) {
+      // The identity that names the key could not be read: a read failed.
+      case UserKeyFault::Unread:
+        if (!read_failed_) read_error_ = GetLastError();
+        read_failed_ = true;
+        break;
+      // An identity that is no UUID or could not be made, or a key that
+      // cannot be named, leaves its own error.
+      case UserKeyFault::Unnamed:
+      case UserKeyFault::InvalidIdentity:
+      case UserKeyFault::NoIdentity:
+      case UserKeyFault::None: break;
+    }
+    return false;
   }
   HKEY raw = nullptr;
   DWORD disposition = 0;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &raw, &disposition) !=
-      ERROR_SUCCESS)
+  if (const LSTATUS created =
+          RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &raw, &disposition);
+      created != ERROR_SUCCESS) {
+    SetLastError(static_cast<DWORD>(created));
     return false;
+  }
   const UniqueRegKey key(raw);
   if (disposition == REG_CREATED_NEW_KEY) {
     // The printer's attributes tell the sweep of stale keys whether the key
@@ -281,7 +309,9 @@ bool PrinterDataStore::WriteUserValue(const WCHAR* name, DWORD type, const void*
     // The sweep answers how many keys went, not a failure.
     (void)RemoveStaleUserSettings();
   }
-  return RegSetValueExW(key.get(), name, 0, type, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;
+  const LSTATUS set = RegSetValueExW(key.get(), name, 0, type, static_cast<const BYTE*>(data), size);
+  if (set != ERROR_SUCCESS) SetLastError(static_cast<DWORD>(set));
+  return set == ERROR_SUCCESS;
 }
 
 bool PrinterDataStore::SetValue(const WCHAR* name, DWORD type, const void* data, DWORD size,

@@ -48,9 +48,15 @@ const WCHAR* SupportValue(int kind) {
 }  // namespace
 
 bool PrinterDataStore::HasCapability(DWORD bits) const {
+  bool set = false;
+  return ReadCapability(bits, &set) && set;
+}
+
+bool PrinterDataStore::ReadCapability(DWORD bits, bool* set) const {
   std::uint8_t bytes[kCapabilityBytes] = {};
-  if (!GetValue(pv::kSupportCapability, bytes, sizeof bytes, PrinterDataSource::PrinterData)) return false;
-  return (vbytes::load_u32(bytes) & bits) != 0;
+  if (!set || !GetValue(pv::kSupportCapability, bytes, sizeof bytes, PrinterDataSource::PrinterData)) return false;
+  *set = (vbytes::load_u32(bytes) & bits) != 0;
+  return true;
 }
 
 bool PrinterDataStore::ReadEnableFunction(DWORD (&slots)[kEnableFunctionSlots], PrinterDataSource source) const {

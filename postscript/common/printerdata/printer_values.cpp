@@ -4,6 +4,7 @@
 #include "pscommon/printerdata/printer_values.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,22 +35,43 @@ bool WriteString(HANDLE printer, const WCHAR* name, const WCHAR* text) {
   return printer && PrinterDataStore(printer).SetString(name, text, PrinterDataSource::PrinterData);
 }
 
-// The identity text of the printer's data, when it is a UUID.
-bool ReadIdentity(HANDLE printer, WCHAR (&text)[kIdentityChars], GUID* parsed) {
+// What reading the printer's identity found.
+enum class Identity { Found, Absent, Invalid, Failed };
+
+// The identity text of the printer's data, when it is a UUID. A read that
+// failed says nothing of it (its error is then the last error).
+Identity ReadIdentity(HANDLE printer, WCHAR (&text)[kIdentityChars], GUID* parsed) {
   WCHAR stored[64] = {};
   DWORD type = 0;
   DWORD needed = 0;
-  if (!printer || GetPrinterDataW(printer, const_cast<LPWSTR>(pv::kPrinterId), &type, reinterpret_cast<LPBYTE>(stored),
-                                  sizeof stored - sizeof(WCHAR), &needed) != ERROR_SUCCESS)
-    return false;
+  if (!printer) return Identity::Absent;
+  const DWORD error = GetPrinterDataW(printer, const_cast<LPWSTR>(pv::kPrinterId), &type,
+                                      reinterpret_cast<LPBYTE>(stored), sizeof stored - sizeof(WCHAR), &needed);
+  if (error == ERROR_FILE_NOT_FOUND) return Identity::Absent;
+  // A value too large for an identity is none.
+  if (error == ERROR_MORE_DATA) {
+    SetLastError(error);
+    return Identity::Invalid;
+  }
+  if (error != ERROR_SUCCESS) {
+    SetLastError(error);
+    return Identity::Failed;
+  }
   // Only a UUID's text names a key: anything else could reach another key.
   const std::u16string_view id(stored);
   GUID uuid{};
-  if (id.size() != kIdentityChars - 1 || UuidFromStringW(stored, &uuid) != RPC_S_OK) return false;
+  if (id.size() != kIdentityChars - 1) {
+    SetLastError(ERROR_INVALID_DATA);
+    return Identity::Invalid;
+  }
+  if (const RPC_STATUS status = UuidFromStringW(stored, &uuid); status != RPC_S_OK) {
+    SetLastError(static_cast<DWORD>(status));
+    return Identity::Invalid;
+  }
   std::memcpy(text, stored, sizeof text);
   text[kIdentityChars - 1] = 0;
   if (parsed) *parsed = uuid;
-  return true;
+  return Identity::Found;
 }
 
 std::u16string UserKeysRoot() {
@@ -58,24 +80,33 @@ std::u16string UserKeysRoot() {
   return std::u16string(key) + pv::kPerUserSubkey;
 }
 
-// The identities of every local printer.
-std::vector<std::u16string> LocalPrinterIdentities() {
+// The identities of every local printer; none when a printer could not be
+// listed, opened or read: a key of a printer whose identity is not known
+// would be taken for a stale one.
+std::optional<std::vector<std::u16string>> LocalPrinterIdentities() {
   std::vector<std::u16string> ids;
   DWORD needed = 0;
   DWORD count = 0;
-  EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &count);
+  if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &count) && needed == 0) return std::nullopt;
   if (needed == 0) return ids;
   std::vector<std::uint64_t> buffer((needed + 7) / 8);
   if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, reinterpret_cast<LPBYTE>(buffer.data()), needed, &needed,
                      &count))
-    return ids;
+    return std::nullopt;
   const auto* printers = reinterpret_cast<const PRINTER_INFO_4W*>(buffer.data());
   for (DWORD i = 0; i < count; ++i) {
     HANDLE raw = nullptr;
-    if (!printers[i].pPrinterName || !OpenPrinterW(printers[i].pPrinterName, &raw, nullptr)) continue;
+    if (!printers[i].pPrinterName || !OpenPrinterW(printers[i].pPrinterName, &raw, nullptr)) return std::nullopt;
     const UniquePrinter printer(raw);
     WCHAR id[kIdentityChars] = {};
-    if (ReadIdentity(printer.get(), id, nullptr)) ids.emplace_back(id);
+    switch (ReadIdentity(printer.get(), id, nullptr)) {
+      case Identity::Found: ids.emplace_back(id); break;
+      case Identity::Absent: break;
+      // An identity that is no UUID as it is read now may be one that names
+      // a key: the answer of a failed parse is that of no UUID.
+      case Identity::Invalid:
+      case Identity::Failed: return std::nullopt;
+    }
   }
   return ids;
 }
@@ -127,15 +158,23 @@ bool GetSupportPagestack(HANDLE printer, WORD* value) {
   return true;
 }
 
-bool ReadPrinterIdText(HANDLE printer, WCHAR (&text)[37]) { return ReadIdentity(printer, text, nullptr); }
+bool ReadPrinterIdText(HANDLE printer, WCHAR (&text)[37]) {
+  return ReadIdentity(printer, text, nullptr) == Identity::Found;
+}
 
 bool EnsurePrinterId(HANDLE printer, GUID* identity) {
   if (!printer) return false;
   WCHAR text[kIdentityChars] = {};
   GUID stored{};
-  if (ReadIdentity(printer, text, &stored)) {
-    if (identity) *identity = stored;
-    return true;
+  switch (ReadIdentity(printer, text, &stored)) {
+    case Identity::Found:
+      if (identity) *identity = stored;
+      return true;
+    case Identity::Absent:
+    case Identity::Invalid: break;
+    // An identity that could not be read may be there: another one would
+    // part the printer from its users' keys.
+    case Identity::Failed: return false;
   }
   GUID uuid{};
   static constexpr GUID kNil{};
@@ -154,14 +193,31 @@ bool EnsurePrinterId(HANDLE printer, GUID* identity) {
   return true;
 }
 
-bool PerUserKeyPath(HANDLE printer, WCHAR* buffer, std::size_t capacity) {
+bool PerUserKeyPath(HANDLE printer, WCHAR* buffer, std::size_t capacity, UserKeyFault* fault) {
+  UserKeyFault ignored = UserKeyFault::None;
+  UserKeyFault& why = fault ? *fault : ignored;
+  why = UserKeyFault::Unnamed;
   WCHAR id[kIdentityChars] = {};
-  if (!buffer || !ReadIdentity(printer, id, nullptr)) return false;
+  if (!buffer) return false;
+  switch (ReadIdentity(printer, id, nullptr)) {
+    case Identity::Found: break;
+    case Identity::Absent: why = UserKeyFault::NoIdentity; return false;
+    case Identity::Invalid: why = UserKeyFault::InvalidIdentity; return false;
+    case Identity::Failed: why = UserKeyFault::Unread; return false;
+  }
+  // The driver's key is named by its resources: a string that cannot be
+  // loaded leaves its own error.
+  SetLastError(NO_ERROR);
   const std::u16string root = UserKeysRoot();
+  if (root.empty() && GetLastError() == NO_ERROR) SetLastError(ERROR_PATH_NOT_FOUND);
   if (root.empty()) return false;
   const std::u16string path = root + id;
-  if (path.size() >= capacity) return false;
+  if (path.size() >= capacity) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return false;
+  }
   std::memcpy(buffer, path.c_str(), (path.size() + 1) * sizeof(WCHAR));
+  why = UserKeyFault::None;
   return true;
 }
 
@@ -173,7 +229,9 @@ bool RemoveUserSettings(HANDLE printer) {
 int RemoveStaleUserSettings() {
   const std::u16string root = UserKeysRoot();
   if (root.empty()) return 0;
-  const std::vector<std::u16string> live = LocalPrinterIdentities();
+  const auto identities = LocalPrinterIdentities();
+  if (!identities) return 0;
+  const std::vector<std::u16string>& live = *identities;
   const UniqueRegKey keys = OpenRegKey(HKEY_CURRENT_USER, root.c_str(), KEY_ENUMERATE_SUB_KEYS);
   if (!keys) return 0;
   std::vector<std::u16string> stale;

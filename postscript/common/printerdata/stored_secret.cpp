@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "drivershared/scrambler.h"
+#include "vplat/windows.h"
 
 namespace pscommon {
 namespace {
@@ -59,18 +60,32 @@ bool WrapSecret(const char16_t* text, std::span<char16_t> out) {
 }
 
 bool UnwrapSecret(std::span<const char16_t> stored, std::span<char16_t> out) {
-  if (stored.empty() || stored[0] != kStoredSecretMark) return CopyText(stored, out);
+  if (stored.empty() || stored[0] != kStoredSecretMark) {
+    if (CopyText(stored, out)) return true;
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return false;
+  }
+  const auto damaged = [] {
+    SetLastError(ERROR_INVALID_DATA);
+    return false;
+  };
   std::array<char, kMaxStoredChars + 1> encoded{};
   std::size_t length = 0;
   for (std::size_t i = 1; i < stored.size() && stored[i]; ++i) {
-    if (length >= kMaxStoredChars || !IsBase64Character(stored[i])) return false;
+    if (length >= kMaxStoredChars || !IsBase64Character(stored[i])) return damaged();
     encoded[length++] = static_cast<char>(stored[i]);
   }
-  if (length == 0 || length % 4 != 0) return false;
+  if (length == 0 || length % 4 != 0) return damaged();
   std::array<std::uint8_t, kMaxSecretBytes + 3> bytes{};
   std::int32_t decoded = 0;
   const std::int32_t result = DecodeScrambledBase64(encoded.data(), static_cast<std::int32_t>(length), bytes.data(),
                                                     &decoded, static_cast<std::int32_t>(bytes.size()));
+  // Without memory or the key the decoder leaves its own error; anything
+  // else it refuses is no stored form.
+  if (result != kScrambleOk && result != kScrambleNoMemory && result != kScrambleNoKey) (void)damaged();
+  if (result == kScrambleOk && decoded % 2 != 0) (void)damaged();
+  if (result == kScrambleOk && decoded % 2 == 0 && static_cast<std::size_t>(decoded / 2) >= out.size())
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
   bool ok = result == kScrambleOk && decoded % 2 == 0 && static_cast<std::size_t>(decoded / 2) < out.size();
   if (ok) {
     const std::size_t chars = static_cast<std::size_t>(decoded / 2);

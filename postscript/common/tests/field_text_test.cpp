@@ -7,6 +7,7 @@
 
 #include "ps_fixture.h"
 #include "pscommon/text/field_text.h"
+#include "vplat/fault.h"
 #include "vplat/machine.h"
 
 namespace {
@@ -164,6 +165,63 @@ TEST_F(FieldTextWideTest, WideTextsAreCheckedInTheAnsiCodePage) {
   EXPECT_TRUE(pscommon::ValidateFieldTextW(nullptr, 0x1, 4, 8, &reason));  // no text is the empty text
   EXPECT_FALSE(pscommon::ValidateFieldTextW(nullptr, 0x1 | 0x80000, 4, 8, &reason));
   EXPECT_EQ(reason, FieldReason::Empty);
+}
+
+// A typed text is checked in the bytes the printer gets: every character as
+// it is in the code page, none replaced by a look-alike. The character a
+// text is refused for is named as typed, whether the code page lacks it or
+// the rule's classes do not take it; a text of blanks alone names none.
+TEST_F(FieldTextWideTest, TypedTextsAreCheckedAsThePrinterGetsThem) {
+  // The sample model's user id (1 to 8 of digits, printable and Western
+  // letters, not blanks alone) and the PIN (digits).
+  const pscommon::FieldRuleRecord user{11104, 0, 0xC0013, 0, 1, 8};
+  const pscommon::FieldRuleRecord pin{11106, 0, 0x1, 0, 0, 12};
+  const struct {
+    const char* code_page;
+    std::u16string text;
+    const pscommon::FieldRuleRecord& rule;
+    FieldReason reason;
+    std::u16string refused;
+    bool outside_code_page;
+    std::string ansi;  // when taken
+  } cases[] = {
+      {"1252", u"M\u00FCller", user, FieldReason::None, u"", false, "M\xFCller"},
+      {"1252", u"\u0151rs", user, FieldReason::BadCharacter, u"\u0151", true, ""},
+      {"1252", u"\u3042", user, FieldReason::BadCharacter, u"\u3042", true, ""},
+      {"1252", u"a\"b", user, FieldReason::BadCharacter, u"\"", false, ""},
+      {"1252", u"   ", user, FieldReason::BadCharacter, u"", false, ""},
+      {"1252", u"1234", pin, FieldReason::None, u"", false, "1234"},
+      {"1252", u"\uFF15\uFF16\uFF17\uFF18", pin, FieldReason::BadCharacter, u"\uFF15", true, ""},
+      {"1252", u"12a4", pin, FieldReason::BadCharacter, u"a", false, ""},
+      // Full-width digits are characters of code page 932, but no digits.
+      {"932", u"\uFF15\uFF16\uFF17\uFF18", pin, FieldReason::BadCharacter, u"\uFF15", false, ""},
+      {"932", u"a\u3042", user, FieldReason::BadCharacter, u"\u3042", false, ""},
+      // UTF-8 bytes of an accented letter are no Western letter's byte.
+      {"65001", u"\u00E9", user, FieldReason::BadCharacter, u"\u00E9", false, ""},
+      {"65001", u"ann", user, FieldReason::None, u"", false, "ann"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.code_page) + " " + vplat::to_utf8(c.text));
+    ASSERT_TRUE(vplat::set_machine_fact("ACP", c.code_page));
+    pscommon::TypedTextCheck check;
+    std::string ansi = "left over";
+    ASSERT_TRUE(pscommon::CheckTypedText(c.text, c.rule, check, &ansi));
+    EXPECT_EQ(check.reason, c.reason);
+    EXPECT_EQ(check.refused, c.refused);
+    EXPECT_EQ(check.outside_code_page, c.outside_code_page);
+    if (c.reason == FieldReason::None) EXPECT_EQ(ansi, c.ansi);
+    // The older check of the same text agrees.
+    FieldReason reason = FieldReason::None;
+    EXPECT_EQ(pscommon::ValidateFieldTextW(c.text.c_str(), c.rule.flags, c.rule.minimum, c.rule.maximum, &reason),
+              c.reason == FieldReason::None);
+    EXPECT_EQ(reason, c.reason);
+  }
+  // A conversion that fails is no refusal: the check answers nothing.
+  ASSERT_TRUE(vplat::set_machine_fact("ACP", "1252"));
+  vplat::ScopedFailure failure("WideCharToMultiByte", ERROR_OUTOFMEMORY, 1);
+  pscommon::TypedTextCheck check;
+  EXPECT_FALSE(pscommon::CheckTypedText(u"ann", user, check));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OUTOFMEMORY));
 }
 
 }  // namespace

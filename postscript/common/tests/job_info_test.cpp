@@ -12,6 +12,7 @@
 #include "pscommon/job/job_info.h"
 #include "pscommon/printerdata/printer_values.h"
 #include "vplat/bytes.h"
+#include "vplat/fault.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ TEST_F(JobInfoTest, TheAccountRecordCarriesOnlyThePopUpChargeIdentity) {
   std::u16string_view(u"pcp").copy(record.popup_charge_password, 3);
   ASSERT_TRUE(store.WriteJobAccountInfo(record, Source::PrinterData));
   JobInfo info;
-  info.ReadPrinterDataValues(store, Source::PrinterData);
+  ASSERT_TRUE(info.ReadPrinterDataValues(store, Source::PrinterData));
   std::vector<std::uint8_t> packed(info.GetPackedSize());
   ASSERT_EQ(info.Pack(packed), packed.size());
   JobInfo receiver;
@@ -193,15 +194,46 @@ TEST_F(JobInfoTest, WithoutTheRecordTheJobOwnerAndStoredJobValuesAreRead) {
   ASSERT_TRUE(store.SetSecurePrintPin(u"1234", Source::PrinterData));
   ASSERT_TRUE(store.SetMailAddress(u"a@b", Source::PrinterData));
   JobInfo info;
-  info.ReadPrinterDataValues(store, Source::PrinterData);
+  ASSERT_TRUE(info.ReadPrinterDataValues(store, Source::PrinterData));
   EXPECT_EQ(info.GetString(JobItem::JobOwnerName), "Alice");
   EXPECT_EQ(info.GetString(JobItem::JobOwnerPassword), "7391");
   EXPECT_EQ(info.GetString(JobItem::StoredJobUser), "alice");
   EXPECT_EQ(info.GetString(JobItem::StoredJobPin), "1234");
   EXPECT_FALSE(info.IsSet(JobItem::MailAddress));  // mail notification is off
   ASSERT_TRUE(store.SetMailNotifyEnabled(true, Source::PrinterData));
-  info.ReadPrinterDataValues(store, Source::PrinterData);
+  ASSERT_TRUE(info.ReadPrinterDataValues(store, Source::PrinterData));
   EXPECT_EQ(info.GetString(JobItem::MailAddress), "a@b");
+}
+
+// What a job is held with that cannot be read fails the reading, with the
+// read's error: the job would go out with a default in its place. A user
+// kept with a character the code page lacks is not carried as a look-alike.
+TEST_F(JobInfoTest, ValuesThatCannotBeReadOrCarriedWholeFailTheReading) {
+  const pscommon::PrinterDataStore store(printer_);
+  ASSERT_TRUE(store.SetSecurePrintUserName(u"alice", Source::PrinterData));
+  ASSERT_TRUE(store.SetSecurePrintPin(u"1234", Source::PrinterData));
+  vplat::reset_call_counts();
+  {
+    JobInfo info;
+    ASSERT_TRUE(info.ReadPrinterDataValues(store, Source::PrinterData));
+  }
+  const unsigned long reads = vplat::call_count("GetPrinterDataW");
+  ASSERT_GT(reads, 0u);
+  for (unsigned long k = 0; k < reads; ++k) {
+    SCOPED_TRACE("GetPrinterDataW failing after " + std::to_string(k) + " calls");
+    JobInfo info;
+    vplat::ScopedFailure failure("GetPrinterDataW", ERROR_READ_FAULT, 1, static_cast<int>(k));
+    if (info.ReadPrinterDataValues(store, Source::PrinterData)) {
+      ADD_FAILURE() << "a failed read was taken for the value";
+    } else {
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_READ_FAULT));
+    }
+  }
+  ASSERT_TRUE(store.SetSecurePrintUserName(u"\u0151rs", Source::PrinterData));
+  JobInfo info;
+  EXPECT_FALSE(info.ReadPrinterDataValues(store, Source::PrinterData));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
+  EXPECT_FALSE(info.IsSet(JobItem::StoredJobUser));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "byte_compare.h"
 #include "ps_fixture.h"
+#include "pscommon/job/stored_job_rules.h"
 #include "pscommon/module/memory.h"
 #include "pscommon/printerdata/printer_data_store.h"
 #include "pscommon/printerdata/printer_values.h"
@@ -403,6 +404,65 @@ TEST_F(PrinterDataStoreTest, AUserReadThatFailsIsNotTakenForAMissingValue) {
   const PrinterDataStore store(printer_);
   EXPECT_BYTES_EQ(Utf16(u"me@example.org"), First(Read(pv::kMailAddress, Source::User), 30));
   EXPECT_FALSE(store.ReadFailed());
+}
+
+// The user's key is named by the printer's identity: an identity that
+// cannot be read fails a write to the key as a read that failed, and a read
+// of it without the administrator's default standing in.
+TEST_F(PrinterDataStoreTest, AnIdentityThatCannotBeReadIsAReadThatFailed) {
+  ASSERT_TRUE(pscommon::EnsurePrinterId(printer_, nullptr));
+  {
+    const PrinterDataStore store(printer_);
+    ASSERT_TRUE(store.SetString(pv::kMailAddress, u"admin@example.org", Source::AdminDefault));
+    ASSERT_TRUE(store.SetString(pv::kMailAddress, u"me@example.org", Source::User));
+  }
+  {
+    vplat::ScopedFailure failure("GetPrinterDataW", ERROR_READ_FAULT, 1);
+    const PrinterDataStore store(printer_);
+    EXPECT_FALSE(store.SetMailAddress(u"new@example.org", Source::User));
+    EXPECT_TRUE(store.ReadFailed());
+    EXPECT_EQ(store.ReadError(), static_cast<DWORD>(ERROR_READ_FAULT));
+  }
+  {
+    vplat::ScopedFailure failure("GetPrinterDataW", ERROR_READ_FAULT, 1);
+    const PrinterDataStore store(printer_);
+    std::array<std::uint8_t, 64> text{};
+    EXPECT_FALSE(store.GetValue(pv::kMailAddress, text.data(), sizeof text, Source::User));
+    EXPECT_TRUE(store.ReadFailed());
+  }
+  EXPECT_BYTES_EQ(Utf16(u"me@example.org"), First(Read(pv::kMailAddress, Source::User), 30));
+}
+
+// A PIN is kept for the user in the form the printer takes, or not at all:
+// where whether the printer takes the scrambled form cannot be read, or the
+// PIN has no bytes in the code page, the PIN kept before stays.
+TEST_F(PrinterDataStoreTest, APinIsKeptInThePrintersFormOrNotAtAll) {
+  ASSERT_TRUE(pscommon::EnsurePrinterId(printer_, nullptr));
+  const PrinterDataStore store(printer_);
+  ASSERT_TRUE(store.SetSupportCapability(pscommon::kCapabilityScrambledSecrets));
+  ASSERT_EQ(pscommon::KeepStoredJobPin(store, u"1234", Source::User), pscommon::PinKeeping::Kept);
+  const auto kept = [this] {
+    WCHAR back[32] = {};
+    EXPECT_TRUE(PrinterDataStore(printer_).GetSecurePrintPin(back, sizeof back, Source::User));
+    return std::u16string(back);
+  };
+  EXPECT_EQ(kept(), u"eqwW5w==");  // 7A AC 16 E7: "1234" XOR 4B 9E 25 D3
+  {
+    // The first read is that of the printer's capabilities.
+    vplat::ScopedFailure failure("GetPrinterDataW", ERROR_NOT_ENOUGH_MEMORY, 1);
+    EXPECT_EQ(pscommon::KeepStoredJobPin(PrinterDataStore(printer_), u"5678", Source::User),
+              pscommon::PinKeeping::CapabilityUnread);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+  }
+  EXPECT_EQ(kept(), u"eqwW5w==");
+  EXPECT_EQ(pscommon::KeepStoredJobPin(store, u"\uFF15\uFF16\uFF17\uFF18", Source::User),
+            pscommon::PinKeeping::NotScrambled);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
+  EXPECT_EQ(kept(), u"eqwW5w==");
+  // A printer that takes its PINs as typed.
+  ASSERT_TRUE(store.SetSupportCapability(0));
+  ASSERT_EQ(pscommon::KeepStoredJobPin(store, u"5678", Source::User), pscommon::PinKeeping::Kept);
+  EXPECT_EQ(kept(), u"5678");
 }
 
 TEST_F(PrinterDataStoreTest, PostScriptFeaturesAreSwitchedByTheirBits) {

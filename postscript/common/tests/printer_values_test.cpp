@@ -12,6 +12,7 @@
 #include "pscommon/printerdata/printer_values.h"
 #include "pscommon/printerdata/value_names.h"
 #include "vplat/com/rpc.h"
+#include "vplat/fault.h"
 
 namespace {
 
@@ -149,6 +150,42 @@ TEST_F(PrinterValuesTest, TheSweepRemovesOnlyKeysOfLocalPrintersThatAreGone) {
 
   EXPECT_TRUE(pscommon::RemoveUserSettings(kept));
   EXPECT_FALSE(HasUserKey(kept_id));
+}
+
+// A printer whose identity cannot be read (or reads as no UUID for a
+// moment) may well have a key: the sweep deletes none then, and no new
+// identity replaces the one it may have.
+TEST_F(PrinterValuesTest, AnIdentityThatCannotBeReadIsNeitherSweptNorReplaced) {
+  const HANDLE kept = printer_;
+  const HANDLE gone = AddPrinter(u"Gone");
+  for (HANDLE p : {kept, gone}) {
+    ASSERT_TRUE(pscommon::EnsurePrinterId(p, nullptr));
+    ASSERT_TRUE(pscommon::PrinterDataStore(p).SetMailAddress(u"me@example.org", Source::User));
+  }
+  const std::u16string kept_id = Identity(kept), gone_id = Identity(gone);
+  ASSERT_TRUE(DeletePrinter(gone));
+  const struct {
+    const char* call;
+    DWORD error;
+  } faults[] = {{"GetPrinterDataW", ERROR_READ_FAULT},
+                {"UuidFromStringW", static_cast<DWORD>(RPC_S_INVALID_STRING_UUID)},
+                {"EnumPrintersW", ERROR_NOT_ENOUGH_MEMORY},
+                {"OpenPrinterW", ERROR_NOT_ENOUGH_MEMORY}};
+  for (const auto& f : faults) {
+    SCOPED_TRACE(f.call);
+    vplat::ScopedFailure failure(f.call, f.error, 1);
+    EXPECT_EQ(pscommon::RemoveStaleUserSettings(), 0);
+    EXPECT_TRUE(HasUserKey(kept_id));
+    EXPECT_TRUE(HasUserKey(gone_id));
+  }
+  {
+    vplat::ScopedFailure failure("GetPrinterDataW", ERROR_READ_FAULT, 1);
+    EXPECT_FALSE(pscommon::EnsurePrinterId(kept, nullptr));
+  }
+  EXPECT_EQ(Identity(kept), kept_id);
+  EXPECT_EQ(pscommon::RemoveStaleUserSettings(), 1);
+  EXPECT_TRUE(HasUserKey(kept_id));
+  EXPECT_FALSE(HasUserKey(gone_id));
 }
 
 TEST_F(PrinterValuesTest, TheNetworkAddressReportsItsLength) {

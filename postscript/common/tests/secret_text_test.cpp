@@ -8,6 +8,7 @@
 #include "drivershared/scrambler.h"
 #include "ps_fixture.h"
 #include "pscommon/text/secret_text.h"
+#include "vplat/fault.h"
 
 namespace {
 
@@ -99,6 +100,28 @@ TEST_F(SecretTextTest, WideTextsGoThroughTheAnsiCodePage) {
   EXPECT_EQ(plain[0], u'#');
   const std::u16string long_text(129, u'a');
   EXPECT_FALSE(pscommon::ScrambleStringW(long_text.c_str(), stored, 32));
+
+  // A PIN is scrambled in the bytes its check takes: full-width digits are
+  // no "5678" of code page 1252, and nothing is scrambled for them.
+  stored[0] = u'#';
+  SetLastError(NO_ERROR);
+  EXPECT_FALSE(pscommon::ScrambleStringW(u"\uFF15\uFF16\uFF17\uFF18", stored, 32));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
+  EXPECT_EQ(stored[0], u'#');
+  ASSERT_TRUE(pscommon::ScrambleStringW(u"1234", stored, 32));
+  EXPECT_EQ(std::u16string(stored), u"eqwW5w==");  // 7A AC 16 E7
+}
+
+// A text that is no stored form is told from a decoder without its key.
+TEST_F(SecretTextTest, AStoredFormThatCannotBeReadSaysWhy) {
+  char out[64] = {};
+  EXPECT_FALSE(pscommon::UnscrambleAnsiText("A", out, sizeof out));  // no byte
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+  EXPECT_FALSE(pscommon::UnscrambleAnsiText("eqwW5w==", out, 4));  // four bytes and the terminator
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  vplat::ScopedFailure failure("RegOpenKeyExW", ERROR_ACCESS_DENIED, 1);
+  EXPECT_FALSE(pscommon::UnscrambleAnsiText("eqwW5w==", out, sizeof out));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "drivershared/exact_text.h"
+#include "drivershared/scrambler.h"
 #include "pscommon/module/module.h"
 #include "pscommon/module/printer_functions.h"
 
@@ -141,8 +143,9 @@ bool ValidateFieldText(char* text, DWORD flags, std::size_t minimum, std::size_t
 bool ValidateFieldTextW(const WCHAR* text, DWORD flags, std::size_t minimum, std::size_t maximum,
                         FieldReason* reason, char* copy, std::size_t copy_size) {
   std::string ansi;
-  if (text && text[0] && !WideToAnsiString(text, ansi)) {
+  if (text && text[0] && ConvertTextExactly(text, ansi) != ExactText::Converted) {
     if (reason) *reason = FieldReason::BadCharacter;
+    if (copy && copy_size > 0) copy[0] = '\0';
     return false;
   }
   bool valid = ValidateFieldText(ansi.data(), flags, minimum, maximum, reason);
@@ -156,7 +159,50 @@ bool ValidateFieldTextW(const WCHAR* text, DWORD flags, std::size_t minimum, std
       valid = false;
     }
   }
+  WipeSecret(ansi.data(), ansi.size());
   return valid;
+}
+
+bool CheckTypedText(std::u16string_view text, const FieldRuleRecord& rule, TypedTextCheck& check, std::string* ansi) {
+  check = {};
+  if (ansi) ansi->clear();
+  std::string bytes;
+  switch (ConvertTextExactly(text, bytes, &check.refused)) {
+    case ExactText::Failed: return false;
+    case ExactText::Lost:
+      check.reason = FieldReason::BadCharacter;
+      check.outside_code_page = true;
+      return true;
+    case ExactText::Converted: break;
+  }
+  // The rule may cut the text in place.
+  (void)ValidateFieldText(bytes.data(), rule.flags, rule.minimum, rule.maximum, &check.reason);
+  bytes.resize(std::strlen(bytes.c_str()));
+  if (check.reason == FieldReason::BadCharacter) {
+    // The character to name: the first of the kept bytes whose class the
+    // rule does not take. None is found for a text of blanks alone.
+    const DWORD allowed = rule.flags & kClassMask;
+    std::size_t at = 0;
+    std::string piece;
+    for (std::size_t i = 0; i < text.size() && at < bytes.size();) {
+      const std::size_t units = (text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size()) ? 2 : 1;
+      const ExactText converted = ConvertTextExactly(text.substr(i, units), piece);
+      if (converted == ExactText::Failed) {
+        WipeSecret(bytes.data(), bytes.size());
+        return false;
+      }
+      if (converted == ExactText::Converted && (ClassifyText(piece.c_str(), rule.flags) & kClassMask & ~allowed)) {
+        check.refused = text.substr(i, units);
+        break;
+      }
+      at += piece.size();
+      i += units;
+    }
+    WipeSecret(piece.data(), piece.size());
+  }
+  if (ansi) *ansi = bytes;
+  WipeSecret(bytes.data(), bytes.size());
+  return true;
 }
 
 void TrimToLength(std::size_t length, bool double_byte_aware, char* text) {

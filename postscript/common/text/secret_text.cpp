@@ -4,7 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
+#include "drivershared/exact_text.h"
 #include "drivershared/scrambler.h"
 
 namespace pscommon {
@@ -73,11 +75,19 @@ bool UnscrambleAnsiText(const char* stored, char* output, std::size_t capacity) 
   if (length > 0x7FFFFFFF) return false;
   SecretBuffer<std::uint8_t, kMaxSecretBytes> plain;
   std::int32_t restored = 0;
-  if (DecodeScrambledBase64(stored, static_cast<std::int32_t>(length), plain.bytes.data(), &restored,
-                            static_cast<std::int32_t>(plain.bytes.size())) != kScrambleOk ||
-      restored <= 0)
+  const std::int32_t result = DecodeScrambledBase64(stored, static_cast<std::int32_t>(length), plain.bytes.data(),
+                                                    &restored, static_cast<std::int32_t>(plain.bytes.size()));
+  // Without memory or the key the decoder leaves its own error; anything
+  // else it refuses is no stored form.
+  if (result == kScrambleNoMemory || result == kScrambleNoKey) return false;
+  if (result != kScrambleOk || restored <= 0) {
+    SetLastError(ERROR_INVALID_DATA);
     return false;
-  if (static_cast<std::size_t>(restored) + 1 > capacity) return false;
+  }
+  if (static_cast<std::size_t>(restored) + 1 > capacity) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return false;
+  }
   std::memcpy(output, plain.bytes.data(), static_cast<std::size_t>(restored));
   output[restored] = '\0';
   return true;
@@ -85,9 +95,17 @@ bool UnscrambleAnsiText(const char* stored, char* output, std::size_t capacity) 
 
 bool ScrambleStringW(const WCHAR* text, WCHAR* output, std::size_t capacity) {
   if (!text || !output || capacity == 0) return false;
+  // The text's bytes as its check took them (field_text.h): a PIN kept is
+  // the PIN the check passed, never a look-alike of it.
+  std::string converted;
+  const ExactText conversion = ConvertTextExactly(text, converted);
   SecretBuffer<char, kWideWork> ansi;
+  const bool fits = conversion == ExactText::Converted && converted.size() < ansi.bytes.size();
+  if (fits) std::memcpy(ansi.bytes.data(), converted.c_str(), converted.size() + 1);
+  WipeSecret(converted.data(), converted.size());
+  if (conversion == ExactText::Lost) SetLastError(ERROR_NO_UNICODE_TRANSLATION);
   SecretBuffer<char, kWideWork> stored;
-  return ToMultibyte(text, ansi.bytes) &&
+  return fits &&
          ScrambleAnsiText(ansi.bytes.data(), stored.bytes.data(), capacity < kWideWork ? capacity : kWideWork) &&
          ToWide(stored.bytes.data(), output, capacity);
 }

@@ -113,8 +113,11 @@ bool StartDocument(PluginRenderingSystem& object, PDEVOBJ pdevobj, const WCHAR* 
   if (named) {
     if (!pdev->document) {
       pdev->document = MakeDocument();
-      if (!pdev->document) {
+      // Without the room of its job information the document would take the
+      // UI plug-in's (its user, its PIN) as none.
+      if (!pdev->document || !pdev->document->job.Valid()) {
         PS_LOG(Error, kContext, "Cannot create the DocumentInfo.");
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return false;
       }
       pdev->document->direct = features_off;
@@ -125,7 +128,11 @@ bool StartDocument(PluginRenderingSystem& object, PDEVOBJ pdevobj, const WCHAR* 
     (void)job.ReadSpoolerValues(pdevobj->hPrinter, job_id);
     if (features_off) {
       // No job information comes from the UI plug-in in this mode.
-      job.ReadPrinterDataValues(store, pscommon::PrinterDataSource::PrinterData);
+      // A value that cannot be read would go out as its default.
+      if (!job.ReadPrinterDataValues(store, pscommon::PrinterDataSource::PrinterData)) {
+        PS_LOG(Error, kContext, "The printer's values cannot be read: the job is not printed.");
+        return false;
+      }
       const std::size_t size = pdevobj->pPublicDM
                                    ? std::size_t{pdevobj->pPublicDM->dmSize} + pdevobj->pPublicDM->dmDriverExtra
                                    : 0;

@@ -57,6 +57,13 @@ HRESULT JclHandler::OnJobHeader() {
   JobKindFault fault = JobKindFault::None;
   const pscommon::StoredJobNeed* missing = nullptr;
   const StoredJobKind kind = GetStoredJobKind(context, &fault, &missing);
+  // What could not be read is not known to be missing: the job fails for
+  // the read, not for a device, a job control or a text it may well have.
+  if (fault == JobKindFault::ReadFailed || store.ReadFailed()) {
+    PS_LOG(Error, kContext, "What the job is held with cannot be read: the job is not printed.\n");
+    if (store.ReadFailed()) SetLastError(store.ReadError());
+    return Refuse(E_FAIL);
+  }
   if ((fault == JobKindFault::SecureNoStorage || fault == JobKindFault::SecureNoUser) && !NormalAllowedByUser()) {
     // Printed as an open job, a secure job would lie in the tray for anyone;
     // only the user, asked at the document's start, may let it.

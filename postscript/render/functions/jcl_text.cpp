@@ -6,10 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "drivershared/last_error.h"
 #include "drivershared/pjl_safe_text.h"
+#include "drivershared/scrambler.h"
+#include "pscommon/devmode/private_devmode.h"
 #include "pscommon/hostdata/host_data.h"
 #include "pscommon/job/stored_job_rules.h"
 #include "pscommon/jobcontrol/vigil_record.h"
+#include "pscommon/log/log.h"
 #include "pscommon/module/module.h"
 #include "vplat/kernel/clock.h"
 
@@ -18,6 +22,8 @@ namespace {
 
 using pscommon::JobItem;
 using pscommon::KeywordValueType;
+
+constexpr const char* kContext = "JclText";
 
 // The forms of "OEMSupportJCL".
 constexpr WORD kFormNone = 0;
@@ -78,14 +84,35 @@ bool ReadText(const pscommon::JclContext& context, const char* keyword, std::str
   return true;
 }
 
-void WriteStoredJobLines(const pscommon::JclContext& context, StoredJobKind kind, JclWriter& out) {
+// The secure job's PIN as the printer takes it: where it takes the
+// scrambled form, a PIN kept in clear (by a writer that could not read the
+// printer's form) is scrambled here, so that none goes out in clear. False
+// with the cause as the last error; `scrambled` says which form it is.
+bool PinForPrinter(const pscommon::JclContext& context, std::string& pin, bool& scrambled) {
+  if (!context.Store().ReadCapability(kCapabilityEncryptedPin, &scrambled)) return false;
+  pscommon::FieldRuleRecord rule{};
+  const WORD printer_type = context.PrivatePart().empty() ? 0 : pscommon::GetDevmodePrinterType(context.PrivatePart());
+  if (!pscommon::StoredJobTextRule("$StoredJobPassword", printer_type, &rule)) return false;
+  std::string form;
+  if (!pscommon::PinInPrinterForm(context.Job().GetString(JobItem::StoredJobPin), scrambled, rule, form)) {
+    PS_LOG(Error, kContext, "The kept PIN is in no form the printer takes: the job is not printed.");
+    return false;
+  }
+  pin = Safe(form);
+  WipeSecret(form.data(), form.size());
+  return true;
+}
+
+bool WriteStoredJobLines(const pscommon::JclContext& context, StoredJobKind kind, JclWriter& out) {
   const WORD form = out.Form();
   switch (kind) {
     case StoredJobKind::Secure: {
-      const std::string pin = Safe(context.Job().GetString(JobItem::StoredJobPin));
+      std::string pin;
+      bool scrambled = false;
+      if (!PinForPrinter(context, pin, scrambled)) return false;
       if (form == kFormShort) {
         out.Attribute("ACPR", "CONFIDENTIAL");
-        if (!pin.empty()) out.Attribute(context.Store().HasCapability(kCapabilityEncryptedPin) ? "EPWD" : "ACPW", pin);
+        if (!pin.empty()) out.Attribute(scrambled ? "EPWD" : "ACPW", pin);
       } else {
         out.Value("HOLD", "STORE");
         if (!pin.empty()) {
@@ -93,6 +120,7 @@ void WriteStoredJobLines(const pscommon::JclContext& context, StoredJobKind kind
           out.Quoted("HOLDKEY", pin);
         }
       }
+      WipeSecret(pin.data(), pin.size());
       break;
     }
     case StoredJobKind::Proof:
@@ -116,36 +144,47 @@ void WriteStoredJobLines(const pscommon::JclContext& context, StoredJobKind kind
     case StoredJobKind::Normal:
       break;
   }
+  return true;
 }
 
-void WriteJobNameLine(const pscommon::JclContext& context, JclWriter& out) {
+// The job's name line: false, with the cause as the last error, when the
+// name cannot be read, converted or checked by the printer model's rule. A
+// name the rule refuses (none, blanks alone) leaves the line out.
+bool WriteJobNameLine(const pscommon::JclContext& context, JclWriter& out) {
   std::string choice;
   const bool typed = ReadText(context, "$SpecifyDocName", choice) && choice == "Input";
   std::u16string name;
   const std::string ansi(context.Job().GetString(typed ? JobItem::TypedDocumentName : JobItem::DocumentName));
-  if (!pscommon::AnsiToWideString(ansi.c_str(), name)) return;
+  if (!pscommon::AnsiToWideString(ansi.c_str(), name)) return false;
   if (name.size() * sizeof(WCHAR) >= kJobNameBytes) name.resize(kJobNameBytes / sizeof(WCHAR) - 1);
   NeutralisePjlText(name);
-  const pscommon::FieldRuleRecord* rule = context.FindCode(kJobNameCode);
-  DWORD flags = rule ? rule->flags : 0;
+  // The model's rule cuts the name: without it the name would go out
+  // longer than the printer takes it.
+  const pscommon::FieldRuleRecord* code = context.FindCode(kJobNameCode);
+  if (!context.CodesRead() || !code) {
+    SetLastError(context.CodesError());
+    return false;
+  }
+  pscommon::FieldRuleRecord rule = *code;
   // A rule that names no character classes still takes only what a printer
   // shows: printable, katakana, double-byte and Western characters.
-  if ((flags & pscommon::kClassMask) == 0)
-    flags |= pscommon::kClassDigit | pscommon::kClassPrintable | pscommon::kClassKatakana |
-             pscommon::kClassDoubleByte | pscommon::kClassWestern;
-  std::array<char, kJobNameBytes> checked{};
-  if (!pscommon::ValidateFieldTextW(name.c_str(), flags, rule ? rule->minimum : 0, rule ? rule->maximum : 0, nullptr,
-                                    checked.data(), checked.size()))
-    return;
+  if ((rule.flags & pscommon::kClassMask) == 0)
+    rule.flags |= pscommon::kClassDigit | pscommon::kClassPrintable | pscommon::kClassKatakana |
+                  pscommon::kClassDoubleByte | pscommon::kClassWestern;
+  pscommon::TypedTextCheck check;
+  std::string checked;
+  if (!pscommon::CheckTypedText(name, rule, check, &checked)) return false;
+  if (check.reason != pscommon::FieldReason::None || checked.size() >= kJobNameBytes) return true;
   if (out.Form() == kFormShort)
-    out.Attribute("ACNA", checked.data());
+    out.Attribute("ACNA", checked);
   else
-    out.Quoted("JOBNAME", checked.data());
+    out.Quoted("JOBNAME", checked);
+  return true;
 }
 
-void WriteJobLines(const pscommon::JclContext& context, StoredJobKind kind, JclWriter& out) {
-  if (kind == StoredJobKind::Normal) return;
-  WriteStoredJobLines(context, kind, out);
+bool WriteJobLines(const pscommon::JclContext& context, StoredJobKind kind, JclWriter& out) {
+  if (kind == StoredJobKind::Normal) return true;
+  if (!WriteStoredJobLines(context, kind, out)) return false;
   if (kind == StoredJobKind::Secure || kind == StoredJobKind::Proof) {
     const std::string user = Safe(context.Job().GetString(JobItem::StoredJobUser));
     if (!user.empty()) {
@@ -155,7 +194,7 @@ void WriteJobLines(const pscommon::JclContext& context, StoredJobKind kind, JclW
         out.Quoted("USERNAME", user);
     }
   }
-  WriteJobNameLine(context, out);
+  return WriteJobNameLine(context, out);
 }
 
 bool HasDevmodes(const pscommon::JclContext& context) {
@@ -191,7 +230,11 @@ StoredJobKind GetStoredJobKind(const pscommon::JclContext& context, JobKindFault
         return StoredJobKind::Normal;
     }
   }
-  const bool stored = pscommon::IsStorageInstalled(context.Store().Printer(), context.PrivatePart());
+  bool stored = false;
+  if (!pscommon::ReadStorageInstalled(context.Store().Printer(), context.PrivatePart(), &stored)) {
+    if (fault) *fault = JobKindFault::ReadFailed;
+    return StoredJobKind::Normal;
+  }
   const bool named = !(kind == StoredJobKind::Secure || kind == StoredJobKind::Proof) ||
                      !context.Job().GetString(JobItem::StoredJobUser).empty();
   if (!stored || !named) {
@@ -219,16 +262,22 @@ StoredJobKind GetStoredJobKind(const pscommon::JclContext& context, JobKindFault
 bool WriteJclHeader(const pscommon::JclContext& context, StoredJobKind kind, GrowableBuffer& buffer) {
   if (!HasDevmodes(context)) return kind == StoredJobKind::Normal;
   std::array<WCHAR, kJobNameBytes / sizeof(WCHAR)> typed{};
+  // The typed name goes out as it was typed, or not at all: one with a
+  // character the code page lacks was typed on no sheet of this machine.
   if (context.Values() &&
-      context.Values()->Get("$DocumentName", KeywordValueType::WideText, typed.data(), sizeof typed))
-    (void)context.Job().SetWideString(JobItem::TypedDocumentName, typed.data());
+      context.Values()->Get("$DocumentName", KeywordValueType::WideText, typed.data(), sizeof typed) &&
+      !context.Job().SetTypedString(JobItem::TypedDocumentName, typed.data())) {
+    PS_LOG(Error, kContext, "The typed document name cannot be carried whole: the job is not printed.");
+    return false;
+  }
   if (context.JclType() == kFormNone) return true;
   const DWORD start = buffer.Used();
   JclWriter out(context.JclType(), buffer);
   out.Uel();
-  WriteJobLines(context, kind, out);
+  const bool lines = WriteJobLines(context, kind, out);
   out.Language();
-  if (out.Whole()) return true;
+  if (lines && out.Whole()) return true;
+  const KeptLastError kept;
   buffer.Truncate(start);
   return false;
 }

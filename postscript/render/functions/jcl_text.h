@@ -34,6 +34,9 @@ enum class JobKindFault : int {
   // A job held without a text it is held only with: a secure job without
   // its PIN would be anybody's at the printer.
   HeldWithoutText = 8,
+  // What decides how the job is held (its storage device) could not be
+  // read: the last error says why.
+  ReadFailed = 9,
 };
 
 // The job's kind as the printer can take it; `fault`, when given, says why

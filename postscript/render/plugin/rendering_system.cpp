@@ -157,14 +157,17 @@ HRESULT PluginRenderingSystem::EnablePDEV(PDEVOBJ pdevobj, PWSTR, ULONG, HSURF*,
     const std::span<const std::uint8_t> part =
         pdevobj->pOEMDM ? std::span(static_cast<const std::uint8_t*>(pdevobj->pOEMDM), pscommon::kPrivateDevmodeSize)
                         : std::span<const std::uint8_t>();
-    if (!named || user[0] == 0 || !pscommon::IsStorageInstalled(pdevobj->hPrinter, part)) {
+    bool storage = false;
+    const bool storage_read = pscommon::ReadStorageInstalled(pdevobj->hPrinter, part, &storage);
+    if (!named || user[0] == 0 || !storage_read || !storage) {
       PS_LOG(Warn, kContext, "Force dis-printing by PreConfig.\n");
-      // A name that could not be read fails the device for the read's
-      // cause; otherwise the user is told why nothing can print here.
+      // A name or a device that could not be read fails the device for the
+      // read's cause; otherwise the user is told why nothing can print here.
       if (!named && store.ReadFailed()) {
         SetLastError(store.ReadError());
         return E_FAIL;
       }
+      if (named && user[0] != 0 && !storage_read) return E_FAIL;
       const bool no_user = !named || user[0] == 0;
       (void)pscommon::message::Show(GetActiveWindow(),
                                     no_user ? pscommon::message::kNoStoredJobUserRefusal

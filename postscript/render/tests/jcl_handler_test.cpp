@@ -123,8 +123,9 @@ TEST_F(JclHandlerTest, HeaderAndTrailerOfEachForm) {
       {1, "Secure", "1234", 1, false,
        kUel + "@ACPR=CONFIDENTIAL\r\n@ACPW=1234\r\n@ACID=ann\r\n@ACNA=report\r\n@PL>PostScript\r\n",
        kUel + "@EOJO\r\n"},
-      {1, "Secure", "1234", 1, true,
-       kUel + "@ACPR=CONFIDENTIAL\r\n@EPWD=1234\r\n@ACID=ann\r\n@ACNA=report\r\n@PL>PostScript\r\n",
+      // Kept in the scrambled form the printer takes.
+      {1, "Secure", "eqwW5w==", 1, true,
+       kUel + "@ACPR=CONFIDENTIAL\r\n@EPWD=eqwW5w==\r\n@ACID=ann\r\n@ACNA=report\r\n@PL>PostScript\r\n",
        kUel + "@EOJO\r\n"},
       {2, "Proof", "", 2, false,
        kUel + "@PJL SET HOLD=PROOF\r\n@PJL SET USERNAME=\"ann\"\r\n@PJL SET JOBNAME=\"report\"\r\n"
@@ -414,6 +415,59 @@ TEST_F(JclHandlerTest, TheStoredPinReachesTheHeaderAndNoLog) {
   const std::string header = Run().first;
   EXPECT_NE(header.find("@PJL SET HOLDKEY=\"86421357\"\r\n"), std::string::npos);
   EXPECT_EQ(ReadLog().find("86421357"), std::string::npos);
+}
+
+// Where the printer takes its PINs scrambled, none goes out in clear: one
+// kept in clear (by a writer that could not read the printer's form) is
+// scrambled for the header, one kept scrambled goes as kept. A kept form
+// that is neither, or a printer whose form cannot be read, fails the job.
+TEST_F(JclHandlerTest, APinKeptInClearIsNeverSentInClearWhereThePrinterTakesItScrambled) {
+  const std::string held = kUel + "@PJL SET HOLD=STORE\r\n@PJL SET HOLDTYPE=PRIVATE\r\n@PJL SET HOLDKEY=\"";
+  const std::string rest = "\"\r\n@PJL SET USERNAME=\"ann\"\r\n@PJL SET JOBNAME=\"report\"\r\n"
+                           "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n";
+  const struct {
+    const char* kept;
+    bool scrambled;  // the printer takes the scrambled form
+    std::string key;  // the HOLDKEY sent; none: the job fails
+  } cases[] = {
+      {"1234", true, "eqwW5w=="},      // kept in clear: scrambled now
+      {"eqwW5w==", true, "eqwW5w=="},  // kept scrambled
+      {"123456789012", true, "eqwW536oEutyrhTh"},
+      {"1234", false, "1234"},         // a printer that takes it in clear
+      {"12ab", true, ""},              // no PIN, no scrambled one
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.kept) + (c.scrambled ? " scrambled" : " in clear"));
+    SetJob(2, "Secure", "ann", c.kept, "report");
+    ASSERT_TRUE(pscommon::PrinterDataStore(printer_).SetSupportCapability(
+        pscommon::kCapabilityDelayedPrint | (c.scrambled ? pscommon::kCapabilityScrambledSecrets : 0)));
+    HRESULT hr = S_OK;
+    const std::string header = Run(&hr).first;
+    if (c.key.empty()) {
+      EXPECT_TRUE(FAILED(hr));
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+      EXPECT_EQ(header, "");
+    } else {
+      EXPECT_EQ(header, held + c.key + rest);
+    }
+  }
+  // Whether the printer takes the scrambled form cannot be read: no header.
+  SetJob(2, "Secure", "ann", "1234", "report");
+  vplat::reset_call_counts();
+  (void)Run();
+  const unsigned long reads = vplat::call_count("GetPrinterDataW");
+  for (unsigned long k = 0; k < reads; ++k) {
+    SCOPED_TRACE("GetPrinterDataW failing after " + std::to_string(k) + " calls");
+    system_.spooler.clear();
+    vplat::ScopedFailure failure("GetPrinterDataW", ERROR_NOT_ENOUGH_MEMORY, 1, static_cast<int>(k));
+    JclHandler handler;
+    if (FAILED(handler.Initialize(&system_))) continue;
+    if (FAILED(handler.OnJobHeader())) {
+      EXPECT_EQ(system_.spooler, "");
+    } else {
+      EXPECT_EQ(system_.spooler, held + "eqwW5w==" + rest);
+    }
+  }
 }
 
 // The same printer and job for the document monitor function.

@@ -33,6 +33,9 @@ inline constexpr WORD kPageOrderConflict = 23152;
 inline constexpr UINT kHalfFormat = 23024;
 inline constexpr UINT kSuffixFormat = 23025;
 inline constexpr UINT kFieldMessage = 23035;
+// A typed text refused for one character ("%s" the field, "%s" the
+// character).
+inline constexpr UINT kRefusedCharacterMessage = 23190;
 inline constexpr WORD kWarningIcon = 10006;
 
 // Print-time questions and refusals for a stored job.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/driver_version.h"
+#include "drivershared/last_error.h"
 #include "drivershared/scrambler.h"
 #include "events/doc_event_context.h"
 #include "pscommon/devmode/devmode_values.h"
@@ -91,7 +92,10 @@ bool BuildJobInfo(DocEventContext& context, DWORD job_id) {
   if (known) ReadPagesPerSheet(context);
   if (!IsKnownHost(context.printer, &known)) return false;
   if (known) ReadOutputBin(context);
-  context.job.ReadPrinterDataValues(context.store, pscommon::PrinterDataSource::User);
+  // The stored job's user and PIN, the owner and the account: a value that
+  // cannot be read would go out as its default, a secure job as one without
+  // its PIN.
+  if (!context.job.ReadPrinterDataValues(context.store, pscommon::PrinterDataSource::User)) return false;
   pscommon::SetJclOwnerStrings(context.job, context.store, context.Devmode());
   if (context.accounting) {
     pscommon::JobAccountInfo account{};
@@ -116,12 +120,16 @@ bool SendJobInfoEscape(const DocEventContext& context, HDC dc) {
   }
   vbytes::store_u32(block.get(), context.normal_allowed ? pscommon::kJobInfoNormalAllowedTag : pscommon::kJobInfoEscapeTag);
   const bool packed_whole = context.job.Pack({block.get() + sizeof pscommon::kJobInfoEscapeTag, packed}) == packed;
-  if (packed_whole)
-    (void)ExtEscape(dc, static_cast<int>(pscommon::kJobInfoEscape), static_cast<int>(size),
-                    reinterpret_cast<LPCSTR>(block.get()), 0, nullptr);
+  // Not handed over, the information would leave the job without its user
+  // and PIN: the escape's failure fails the job with its own error. A host
+  // without the rendering plug-in takes no such escape (0): nobody there
+  // reads the information.
+  const bool sent = packed_whole && ExtEscape(dc, static_cast<int>(pscommon::kJobInfoEscape), static_cast<int>(size),
+                                              reinterpret_cast<LPCSTR>(block.get()), 0, nullptr) >= 0;
   // The block carries the PIN and the passwords as stored.
+  const KeptLastError kept;
   WipeSecret(block.get(), size);
-  return packed_whole;
+  return sent;
 }
 
 int OnStartDocPost(DocEventContext& context, HDC dc, ULONG in_size, const void* in) {

@@ -57,12 +57,22 @@ bool AskNormalPrint(DocEventContext& context, HWND owner, pscommon::DevmodeValue
   return context.normal_allowed;
 }
 
-bool HasStoredJobUser(const DocEventContext& context) {
+// Whether the user keeps a stored job's user name, into `kept`; false when
+// it cannot be read (the last error says why): a name that could not be
+// read is not known to be missing, and nobody is asked about it.
+bool ReadStoredJobUser(const DocEventContext& context, bool* kept) {
+  // A store of its own, so that no earlier read's failure is taken for this
+  // one's.
+  const pscommon::PrinterDataStore store(context.printer);
   std::array<WCHAR, kStoredJobUserChars + 1> user{};
-  if (!context.store.GetSecurePrintUserName(user.data(), static_cast<DWORD>(sizeof user),
-                                            pscommon::PrinterDataSource::User))
+  const bool read =
+      store.GetSecurePrintUserName(user.data(), static_cast<DWORD>(sizeof user), pscommon::PrinterDataSource::User);
+  if (store.ReadFailed()) {
+    SetLastError(store.ReadError());
     return false;
-  return user[0] != 0;
+  }
+  *kept = read && user[0] != 0;
+  return true;
 }
 
 // A job held without a text it is held only with (a secure job's PIN)
@@ -120,11 +130,22 @@ bool CheckJobTypeBeforePrint(DocEventContext& context, HWND owner) {
         return false;
     }
   }
-  if (pscommon::StoredJobNeedsUser(type) && !HasStoredJobUser(context) &&
-      !AskNormalPrint(context, owner, values, res::kNoStoredJobUserQuestion, res::kNoStoredJobUserRefusal))
+  if (pscommon::StoredJobNeedsUser(type)) {
+    bool kept = false;
+    if (!ReadStoredJobUser(context, &kept)) {
+      PS_LOG(Error, kContext, "The stored job's user cannot be read: the job is not printed.");
+      return false;
+    }
+    if (!kept && !AskNormalPrint(context, owner, values, res::kNoStoredJobUserQuestion, res::kNoStoredJobUserRefusal))
+      return false;
+  }
+  // A device that could not be looked for is not known to be missing.
+  bool storage = false;
+  if (!pscommon::ReadStorageInstalled(context.printer, context.private_part, &storage)) {
+    PS_LOG(Error, kContext, "The storage device cannot be looked for: the job is not printed.");
     return false;
-  if (!pscommon::IsStorageInstalled(context.printer, context.private_part))
-    return AskNormalPrint(context, owner, values, res::kNoStorageQuestion, res::kNoStorageRefusal);
+  }
+  if (!storage) return AskNormalPrint(context, owner, values, res::kNoStorageQuestion, res::kNoStorageRefusal);
   // A job the user already let print as a normal one needs no holding.
   if (context.normal_allowed) return true;
   // The printer holds a job, or starts it later, only on the lines before

@@ -239,9 +239,9 @@ bool FeatureModel::GetCoreOption(const char* keyword, char* buffer, std::size_t 
 
 LONG FeatureModel::GetCoreSelection(const char* keyword) {
   if (Is(keyword, "KVHardDisk")) {
-    DWORD failed = 0;
-    const bool installed = pscommon::IsStorageInstalled(printer_, impl_->private_part, &failed);
-    if (failed && !impl_->read_error) impl_->read_error = failed;
+    bool installed = false;
+    if (!pscommon::ReadStorageInstalled(printer_, impl_->private_part, &installed) && !impl_->read_error)
+      impl_->read_error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_READ_FAULT;
     return installed ? 1 : 0;
   }
   char option[256] = {};

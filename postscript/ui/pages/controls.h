@@ -95,10 +95,14 @@ class EditControl : public Control {
   virtual void ShowEmptyMessage();
   // The rule message this control shows for all four.
   void ShowFieldMessage();
+  // The message that names the character a text is refused for.
+  void ShowRefusedCharacterMessage(const std::u16string& character);
   // A rule message of the resource module, filled as the field message is.
   void ShowRuleMessage(UINT string_id);
   // Where an accepted typed text goes: the feature.
   virtual void StoreTypedText(const WCHAR* text);
+  // The rule as the model's table leaves it for this control.
+  FieldRule CurrentRule() const;
 
   FieldRule rule_;
   DWORD rule_flags_ = 0;

@@ -7,6 +7,7 @@
 #include "features/feature_model.h"
 #include "pages/controls.h"
 #include "pages/page.h"
+#include "pscommon/job/stored_job_rules.h"
 
 namespace tamsui {
 namespace {
@@ -25,15 +26,18 @@ std::u16string WindowText(HWND window) {
   return text;
 }
 
-// Checks `text` against the rule. A check that could not be made (the
-// conversion it needs failed) answers false with `error` set; else `error`
-// is 0.
-bool CheckText(const WCHAR* text, DWORD flags, WORD minimum, WORD maximum, pscommon::FieldReason* reason,
-               DWORD* error) {
+// Checks `text` against `rule` in the form the printer gets it, the check
+// the job's texts meet wherever they are set. A check that could not be
+// made (the conversion it needs failed) answers false with `error` set;
+// else `error` is 0.
+bool CheckText(const WCHAR* text, const FieldRule& rule, pscommon::TypedTextCheck& check, DWORD* error) {
   SetLastError(ERROR_SUCCESS);
-  const bool valid = pscommon::ValidateFieldTextW(text, flags, minimum, maximum, reason);
-  *error = valid ? ERROR_SUCCESS : GetLastError();
-  return valid;
+  if (pscommon::CheckTypedText(text ? text : u"", rule, check)) {
+    *error = ERROR_SUCCESS;
+    return check.reason == pscommon::FieldReason::None;
+  }
+  *error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_NO_UNICODE_TRANSLATION;
+  return false;
 }
 
 }  // namespace
@@ -81,9 +85,10 @@ INT_PTR EditControl::OnCommand(MessageRecord& record) {
 bool EditControl::OnEditChange(MessageRecord& record) {
   using pscommon::FieldReason;
   const std::u16string text = WindowText(control_);
-  FieldReason reason = FieldReason::None;
+  pscommon::TypedTextCheck check;
   DWORD unchecked = ERROR_SUCCESS;
-  (void)CheckText(text.c_str(), rule_flags_, minimum_, maximum_, &reason, &unchecked);
+  (void)CheckText(text.c_str(), CurrentRule(), check, &unchecked);
+  const FieldReason reason = check.reason;
   // A keystroke whose check could not be made is not dropped without a
   // word: it stays, and OK checks the whole text again.
   const bool acceptable =
@@ -106,19 +111,33 @@ bool EditControl::OnEditChange(MessageRecord& record) {
 
 void EditControl::StoreTypedText(const WCHAR* text) { (void)binding_->SetText(text); }
 
+FieldRule EditControl::CurrentRule() const {
+  FieldRule rule = rule_;
+  rule.flags = rule_flags_;
+  rule.minimum = minimum_;
+  rule.maximum = maximum_;
+  return rule;
+}
+
 bool EditControl::Validate() {
   using pscommon::FieldReason;
   const WCHAR* text = binding_->GetText();
-  FieldReason reason = FieldReason::None;
+  pscommon::TypedTextCheck check;
   DWORD unchecked = ERROR_SUCCESS;
-  if (CheckText(text ? text : u"", rule_flags_, minimum_, maximum_, &reason, &unchecked)) return true;
+  if (CheckText(text, CurrentRule(), check, &unchecked)) return true;
   // Not the rule's words for a text the rule never saw: the failure is told.
   if (unchecked != ERROR_SUCCESS) {
     TellNotChecked(dialog_, unchecked);
     return false;
   }
+  const FieldReason reason = check.reason;
+  const pscommon::StoredJobText* row = keyword_ ? pscommon::FindStoredJobText(keyword_) : nullptr;
   switch (reason) {
-    case FieldReason::BadCharacter: ShowBadCharacterMessage(); break;
+    case FieldReason::BadCharacter:
+      // A secret's refusal names its rule, never its characters.
+      if (!check.refused.empty() && !(row && row->secret)) ShowRefusedCharacterMessage(check.refused);
+      else ShowBadCharacterMessage();
+      break;
     case FieldReason::TooShort: ShowTooShortMessage(); break;
     case FieldReason::TooLong: ShowTooLongMessage(); break;
     case FieldReason::Empty: ShowEmptyMessage(); break;
@@ -134,14 +153,19 @@ void EditControl::ShowEmptyMessage() { ShowFieldMessage(); }
 
 void EditControl::ShowFieldMessage() { ShowRuleMessage(res::kFieldMessage); }
 
+void EditControl::ShowRefusedCharacterMessage(const std::u16string& character) {
+  WCHAR format[kEditChars] = {};
+  if (!LoadResourceString(res::kRefusedCharacterMessage, format, kEditChars)) return;
+  const WCHAR* name = binding_->GetDisplayName();
+  WCHAR text[kEditChars] = {};
+  wsprintfW(text, format, name ? name : u"", character.c_str());
+  ShowResourceMessage(dialog_, text, MB_ICONWARNING);
+}
+
 void EditControl::ShowRuleMessage(UINT string_id) {
   WCHAR format[kEditChars] = {};
   if (!LoadResourceString(string_id, format, kEditChars)) return;
-  FieldRule shown = rule_;
-  shown.flags = rule_flags_;
-  shown.minimum = minimum_;
-  shown.maximum = maximum_;
-  const std::u16string suffix = RuleMessageSuffix(shown);
+  const std::u16string suffix = RuleMessageSuffix(CurrentRule());
   const WCHAR* name = binding_->GetDisplayName();
   WCHAR text[kEditChars] = {};
   wsprintfW(text, format, name ? name : u"", minimum_, maximum_, suffix.c_str());

@@ -21,6 +21,7 @@
 #include "ps_host.h"
 #include "pscommon/devmode/devmode_values.h"
 #include "pscommon/devmode/private_devmode.h"
+#include "pscommon/job/stored_job_rules.h"
 #include "pscommon/log/log.h"
 #include "pscommon/printerdata/printer_data_store.h"
 #include "pscommon/printerdata/printer_values.h"
@@ -113,7 +114,8 @@ class DocumentEventsTest : public UiTest {
     if (!*user) return;
     const pscommon::PrinterDataStore store(printer_);
     ASSERT_TRUE(store.SetSecurePrintUserName(user, PrinterDataSource::User));
-    ASSERT_TRUE(store.SetSecurePrintPin(pin, PrinterDataSource::User));
+    // Kept as the sheet keeps it: in the printer's scrambled form.
+    ASSERT_EQ(pscommon::KeepStoredJobPin(store, pin, PrinterDataSource::User), pscommon::PinKeeping::Kept);
   }
 
   // The printer's DEVMODE with the job type and copies an application
@@ -213,6 +215,37 @@ const std::u16string kNoJobControlDelayQuestion =
     u"L’impression différée n’est pas disponible lorsque l’imprimante ne prend pas en charge le contrôle des "
     u"travaux.\nLe type de travail va être changé en impression normale. Souhaitez-vous encore imprimer?";
 
+// What a secure job is held with (its user, its PIN, the storage device,
+// the printer's job control and the form of its PIN) that cannot be read is
+// not taken for missing: no question is asked and no refusal for a missing
+// text shown; the job prints as it would, or not at all.
+TEST_F(DocumentEventsTest, WhatASecureJobIsHeldWithThatCannotBeReadIsNeverTakenForMissing) {
+  SetStoredJobUser(u"ann", u"4711");
+  const std::vector<std::uint8_t> devmode = JobDevmode("Secure", 2);
+  vplat::reset_call_counts();
+  const std::string clean = Print(devmode);
+  ASSERT_NE(clean.find("@PJL SET HOLDKEY=\"f6kU4g==\""), std::string::npos) << clean.substr(0, 200);
+  for (const char* call : {"GetPrinterDataW", "RegOpenKeyExW", "RegQueryValueExW"}) {
+    vplat::reset_call_counts();
+    (void)Print(devmode);
+    const unsigned long calls = vplat::call_count(call);
+    EXPECT_GT(calls, 0u) << call;
+    for (unsigned long k = 0; k < calls; ++k) {
+      SCOPED_TRACE(std::string(call) + " failing after " + std::to_string(k) + " calls");
+      vplat::clear_message_boxes();
+      std::string job;
+      {
+        vplat::ScopedFailure failure(call, ERROR_READ_FAULT, 1, static_cast<int>(k));
+        job = Print(devmode);
+      }
+      const auto texts = BoxTexts();
+      EXPECT_TRUE(texts.empty()) << vplat::to_utf8(texts.front());
+      // The header says how the job is held; the rest carries its date.
+      if (!job.empty()) EXPECT_EQ(job.substr(0, job.find("%!PS")), clean.substr(0, clean.find("%!PS")));
+    }
+  }
+}
+
 TEST_F(DocumentEventsTest, AStoredJobThatCannotBeKeptAsksTheUserAndPrintsOnlyOnYes) {
   const struct {
     const char* what;
@@ -264,7 +297,7 @@ TEST_F(DocumentEventsTest, AStoredJobThatCannotBeKeptAsksTheUserAndPrintsOnlyOnY
       {"secure, no PIN, no job control, Yes", "Secure", true, true, false, false, IDYES, kNoJobControlQuestion, true,
        "", 0, u""},
       {"secure, user and storage", "Secure", true, true, false, false, IDNO, u"", true,
-       kUel + "@PJL SET HOLD=STORE\r\n@PJL SET HOLDTYPE=PRIVATE\r\n@PJL SET HOLDKEY=\"4711\"\r\n"
+       kUel + "@PJL SET HOLD=STORE\r\n@PJL SET HOLDTYPE=PRIVATE\r\n@PJL SET HOLDKEY=\"f6kU4g==\"\r\n"
               "@PJL SET USERNAME=\"ann\"\r\n@PJL SET JOBNAME=\"Two (pages)\"\r\n@PJL ENTER LANGUAGE=POSTSCRIPT\r\n"},
   };
   const auto cfg = *vplat::map_path(std::u16string(vplat::kDriverDirectory) + u"\\tamsfr.cfg");

@@ -17,6 +17,7 @@
 #include "ps_render.h"
 #include "pscommon/devmode/devmode_values.h"
 #include "pscommon/devmode/private_devmode.h"
+#include "pscommon/job/stored_job_rules.h"
 #include "pscommon/printerdata/printer_data_store.h"
 #include "sample_printer.h"
 #include "ui_fixture.h"
@@ -511,6 +512,51 @@ TEST_F(StoredJobTest, ASecureJobIsKeptOnlyWithItsPin) {
     }
   }
   std::filesystem::remove(cfg);
+}
+
+// A user id goes into the job header as typed, in the code page's bytes,
+// or not at all: one with a character the code page lacks ("ő" on a
+// Western machine, which the header would carry as "o") is refused by OK
+// with a message naming the character, and the dialog stays open; "Müller"
+// is taken and held as typed.
+TEST_F(StoredJobTest, AUserIdThePrinterCannotGetAsTypedIsRefusedNamingTheCharacter) {
+  // The user's preferences keep a user and a PIN from an earlier job.
+  const pscommon::PrinterDataStore store(OpenPrinter());
+  ASSERT_TRUE(store.SetSecurePrintUserName(u"ann", pscommon::PrinterDataSource::User));
+  ASSERT_EQ(pscommon::KeepStoredJobPin(store, u"4321", pscommon::PrinterDataSource::User),
+            pscommon::PinKeeping::Kept);
+  int oks = 0;
+  bool noticed = false;
+  const vplat::ui::ModalScript in_dialog = [&](HWND d) {
+    if (vplat::ui::dialog_template_id(d) == 0 && !noticed) {
+      noticed = true;
+      SavePicture("user_id_refused_character_notice.png")(d);
+    }
+    if (vplat::ui::dialog_template_id(d) != 11100 || oks != 0) return false;
+    vplat::ui::type(GetDlgItem(d, 11104), u"\u0151rs");
+    ++oks;
+    vplat::ui::click(GetDlgItem(d, 10000));
+    vplat::ui::type(GetDlgItem(d, 11104), u"M\u00FCller");
+    ++oks;
+    vplat::ui::click(GetDlgItem(d, 10000));
+    return true;
+  };
+  EXPECT_EQ(CPSUI_OK, Document({
+                          choose_tab(u"Papier/sortie"),
+                          ChooseOpening(10902, u"Secure Print", in_dialog),
+                          click_button(u"OK"),
+                      }));
+  EXPECT_EQ(oks, 2);
+  const auto boxes = vplat::message_boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"User ID incorrect. Le caract\u00E8re \u00AB \u0151 \u00BB n\u2019est pas accept\u00E9 : "
+                           u"supprimez-le.");
+  WCHAR user[65] = {};
+  EXPECT_TRUE(store.GetSecurePrintUserName(user, sizeof user, pscommon::PrinterDataSource::User));
+  EXPECT_EQ(std::u16string(user), u"M\u00FCller");
+  const std::string job = PrintWithSheetSettings();
+  const std::string header = job.substr(0, job.find("%!PS"));
+  EXPECT_NE(header.find("@PJL SET USERNAME=\"M\xFCller\"\r\n"), std::string::npos) << header;
 }
 
 std::vector<std::u16string> ListTexts(HWND combo) {

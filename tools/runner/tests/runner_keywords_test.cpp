@@ -11,10 +11,12 @@
 #include "ps_render.h"
 #include "pscommon/devmode/devmode_values.h"
 #include "pscommon/devmode/private_devmode.h"
+#include "pscommon/module/module.h"
 #include "pshost/core/settings.h"
 #include "runner_fixture.h"
 #include "vplat/bytes.h"
 #include "vplat/fault.h"
+#include "vplat/machine.h"
 #include "vplat/spooler.h"
 
 namespace {
@@ -631,15 +633,31 @@ TEST_F(RunnerKeywordsTest, AStoredJobTextOrTimeTheSheetRefusesIsRefusedNamingIts
       {"$StoredJobUserId=abcdefghi", "$StoredJobUserId: is too long" + user_rule},
       {"$StoredJobUserId= ", "$StoredJobUserId: must not be blanks alone" + user_rule},
       // Never rewritten into another name (a'b).
-      {"$StoredJobUserId=a\"b", "$StoredJobUserId: holds a character the driver does not take" + user_rule},
+      {"$StoredJobUserId=a\"b",
+       "$StoredJobUserId: holds the character \" (U+0022), which the driver does not take" + user_rule},
+      // Never carried as a look-alike (o, ?): refused, the character named.
+      {"$StoredJobUserId=\u0151rs",
+       "$StoredJobUserId: holds the character \u0151 (U+0151), which the machine's code page (1252) cannot carry" +
+           user_rule},
+      {"$StoredJobUserId=\u3042",
+       "$StoredJobUserId: holds the character \u3042 (U+3042), which the machine's code page (1252) cannot carry" +
+           user_rule},
       {"$StoredJobUserId=", "$StoredJobUserId: must not be empty" + user_rule},
       {pin_file("letters", "abcd"), "$StoredJobPassword: holds a character the driver does not take" + pin_rule},
+      // Full-width digits are no digits of the PIN the printer is given: the
+      // rule is named, never the characters.
+      {pin_file("wide", "\uFF15\uFF16\uFF17\uFF18"),
+       "$StoredJobPassword: holds a character the driver does not take" + pin_rule},
       {pin_file("long", std::string(30, '7')), "$StoredJobPassword: is too long" + pin_rule},
       // The sheet keeps no secure job without its PIN.
       {pin_file("empty", ""), "$StoredJobPassword: must not be empty: a Secure job is held only with it"},
       {"$DocumentName=" + std::string(13, 'd'), "$DocumentName: is too long" + name_rule},
       {"$DocumentName=" + std::string(24, 'd'), "$DocumentName: is too long" + name_rule},
-      {"$DocumentName=a\"b", "$DocumentName: holds a character the driver does not take" + name_rule},
+      {"$DocumentName=a\"b", "$DocumentName: holds the character \" (U+0022), which the driver does not take" +
+                                  name_rule},
+      {"$DocumentName=\u0151rs",
+       "$DocumentName: holds the character \u0151 (U+0151), which the machine's code page (1252) cannot carry" +
+           name_rule},
       {"$StartPrintTime=60", "$StartPrintTime: " + time_rule},      // 00:60
       {"$StartPrintTime=4200", "$StartPrintTime: " + time_rule},    // 16:104
       {"$StartPrintTime=5948", "$StartPrintTime: " + time_rule},    // 23:60
@@ -655,6 +673,7 @@ TEST_F(RunnerKeywordsTest, AStoredJobTextOrTimeTheSheetRefusesIsRefusedNamingIts
     EXPECT_EQ(2, run());
     EXPECT_EQ("vorl-print: setting " + c.said + "\n", err_.str());
     EXPECT_EQ(std::string::npos, err_.str().find("abcd"));
+    EXPECT_EQ(std::string::npos, err_.str().find("\uFF15"));
     EXPECT_FALSE(fs::exists(options_.output));
     EXPECT_TRUE(vplat::spool_jobs(u"Orvo 7400 PS").empty());
     vplat::close_machine();
@@ -697,6 +716,32 @@ TEST_F(RunnerKeywordsTest, AStoredJobTextOrTimeTheSheetRefusesIsRefusedNamingIts
   EXPECT_GT(pages[0].coloured, 0);
 }
 
+// Under code page 65001 an accented letter's bytes are no letter of the
+// sheet's tables: refused naming the letter, not its length. Under 932 a
+// kana is a character of the code page the user id does not take.
+TEST_F(RunnerKeywordsTest, AStoredJobsUserIsRefusedNamingItsCharacterInEveryCodePage) {
+  const std::string user_rule =
+      " (the driver's sheet takes 1 to 8 characters: digits, letters, blanks and signs but the double quote, "
+      "accented letters, not blanks alone)";
+  const struct {
+    const char* code_page;
+    std::string user;
+    std::string said;
+  } cases[] = {
+      {"65001", "\u00E9", "holds the character \u00E9 (U+00E9), which the driver does not take"},
+      {"932", "a\u3042", "holds the character \u3042 (U+3042), which the driver does not take"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code_page);
+    options_.facts = {std::string("ACP=") + c.code_page};
+    options_.settings = {"$JobType=Secure", "$StoredJobUserId=" + c.user};
+    EXPECT_EQ(2, run());
+    EXPECT_EQ("vorl-print: setting $StoredJobUserId: " + c.said + user_rule + "\n", err_.str());
+    EXPECT_FALSE(fs::exists(options_.output));
+    vplat::close_machine();
+  }
+}
+
 // A secure job is held only with its PIN. Given its type without one (none
 // given now, none kept for the printer's user from an earlier job), it is
 // refused naming what it lacks, before anything is kept for the user; an
@@ -713,7 +758,11 @@ TEST_F(RunnerKeywordsTest, ASecureJobWithoutItsPinIsRefusedNamingIt) {
   EXPECT_FALSE(fs::exists(options_.output));
   EXPECT_TRUE(vplat::spool_jobs(u"Orvo 7400 PS").empty());
   {
-    // Not even the user it gave is kept.
+    // Not even the user it gave is kept. The user's values are read where
+    // the plug-in keeps them: its resources name the driver's key.
+    const HMODULE plugin = LoadLibraryW((std::u16string(vplat::kDriverDirectory) + u"\\tamsui.dll").c_str());
+    ASSERT_NE(plugin, nullptr);
+    ASSERT_TRUE(pscommon::InitializeModule(plugin));
     std::u16string name = u"Orvo 7400 PS";
     PRINTER_DEFAULTSW use{nullptr, nullptr, PRINTER_ACCESS_USE};
     HANDLE printer = nullptr;
@@ -723,6 +772,8 @@ TEST_F(RunnerKeywordsTest, ASecureJobWithoutItsPinIsRefusedNamingIt) {
                                                                            pscommon::PrinterDataSource::User));
     EXPECT_EQ(std::u16string(user), u"");
     ClosePrinter(printer);
+    pscommon::TerminateModule();
+    FreeLibrary(plugin);
   }
   vplat::close_machine();
 

@@ -490,9 +490,12 @@ bool Settings::save_installed(HANDLE printer) const {
   auto block = feature_keywords_block(choices);
   DWORD size = static_cast<DWORD>(block.size());
   std::u16string size_name = u"FeatureKeywordSize", data_name = u"FeatureKeyword";
-  return SetPrinterDataW(printer, data_name.data(), REG_BINARY, block.data(), size) == ERROR_SUCCESS &&
-         SetPrinterDataW(printer, size_name.data(), REG_DWORD, reinterpret_cast<LPBYTE>(&size), sizeof size) ==
-             ERROR_SUCCESS;
+  // The spooler answers its error; the caller reads it as the last error.
+  DWORD answer = SetPrinterDataW(printer, data_name.data(), REG_BINARY, block.data(), size);
+  if (answer == ERROR_SUCCESS)
+    answer = SetPrinterDataW(printer, size_name.data(), REG_DWORD, reinterpret_cast<LPBYTE>(&size), sizeof size);
+  if (answer != ERROR_SUCCESS) SetLastError(answer);
+  return answer == ERROR_SUCCESS;
 }
 
 std::vector<Choice> parse_feature_keywords(std::span<const std::uint8_t> data) {

@@ -59,15 +59,21 @@ bool HasFeatureKeyword(HANDLE printer, const char* keyword);
 
 // A storage device is built in or installed: the printer type from the
 // private part (or from the PPD's product name), then the printer
-// functions of storage and the host's installable option. With
-// `read_error`, a read of the printer's data that failed (rather than found
-// nothing) sets it to the error: the answer then says nothing of the device.
-bool IsStorageInstalled(HANDLE printer, std::span<const std::uint8_t> private_part = {}, DWORD* read_error = nullptr);
-// The same with the installable options as `installed` reads them (an
-// option's value by its keyword; false for none): a job's, before the
-// printer keeps them.
-bool IsStorageInstalled(HANDLE printer, std::span<const std::uint8_t> private_part,
-                        const std::function<bool(const char* keyword, std::string* value)>& installed);
+// functions of storage and the host's installable option; a read that
+// fails answers none.
+bool IsStorageInstalled(HANDLE printer, std::span<const std::uint8_t> private_part = {});
+// The same into `installed`; false when the printer-function module or the
+// host's option cannot be read (the last error says why), which tells
+// nothing of the device: a job held on it fails rather than be asked about
+// a device it may have.
+[[nodiscard]] bool ReadStorageInstalled(HANDLE printer, std::span<const std::uint8_t> private_part, bool* installed);
+// An installable option's value by its keyword, empty where the option is
+// not there; false when it cannot be read (the last error says why).
+using InstalledOptionReader = std::function<bool(const char* keyword, std::string* value)>;
+// The same with the installable options as `option` reads them: a job's,
+// before the printer keeps them.
+[[nodiscard]] bool ReadStorageInstalled(HANDLE printer, std::span<const std::uint8_t> private_part,
+                                        const InstalledOptionReader& option, bool* installed);
 
 // The two-letter prefix of the printer's PPD keywords (the first two letters
 // of its PPD's file name, upper-cased); the plug-ins' own keywords begin

@@ -94,6 +94,14 @@ class JobInfo {
   // Through the ANSI code page; a text that cannot be converted or is too long
   // is not stored, and the call still answers true.
   [[nodiscard]] bool SetWideString(JobItem item, const WCHAR* text);
+  // A text the user typed for the printer (a stored job's user, its PIN, a
+  // typed document name), in the ANSI code page as its check converts it
+  // (CheckTypedText): every character as typed. False, the item left as it
+  // was, when a character has no form there (the last error
+  // ERROR_NO_UNICODE_TRANSLATION, the character in `lost` when given) or the
+  // conversion fails (its own error); a text too long for the item is not
+  // stored, and the call still answers true.
+  [[nodiscard]] bool SetTypedString(JobItem item, const WCHAR* text, std::u16string* lost = nullptr);
 
   WORD GetWord(JobItem item) const;
   DWORD GetDword(JobItem item) const;
@@ -118,8 +126,11 @@ class JobInfo {
   // spooler; true when both reads succeeded.
   [[nodiscard]] bool ReadSpoolerValues(HANDLE printer, DWORD job_id);
   // The job owner (or the job-accounting record) and the stored-job user,
-  // PIN and mail address from the printer's values.
-  void ReadPrinterDataValues(const PrinterDataStore& store, PrinterDataSource source);
+  // PIN and mail address from the printer's values. False when a value
+  // could not be read or a typed text not carried whole (the last error says
+  // why): the job would go out with a default in its place. A text too long
+  // for its item leaves the item's default.
+  [[nodiscard]] bool ReadPrinterDataValues(const PrinterDataStore& store, PrinterDataSource source);
 
  private:
   struct Header {

@@ -19,11 +19,13 @@ namespace pscommon {
 // A text of a stored job and the rule of the dialog's edit box it is typed
 // into: the rule's id is that edit box, the id the model's rule adjustments
 // (printer function 1004) name. A `strict` edit undoes a keystroke that
-// puts a character outside the rule's classes.
+// puts a character outside the rule's classes. A `secret` text's refusal
+// names its rule, never its characters.
 struct StoredJobText {
   std::string_view keyword;
   FieldRuleRecord rule;
   bool strict;
+  bool secret;
 };
 
 // The user id takes 1 to 8 characters, not blanks alone; the PIN up to 12
@@ -31,9 +33,9 @@ struct StoredJobText {
 // may replace a rule (the sample model's refuses the double quote).
 inline constexpr StoredJobText kStoredJobTexts[] = {
     {"$StoredJobUserId", {11104, 0, kRuleEmptyRefused | kRuleBlanksRefused | kClassPrintable | kClassDigit, 0, 1, 8},
-     false},
-    {"$StoredJobPassword", {11106, 0, kClassDigit, 0, 0, 12}, true},
-    {"$DocumentName", {11110, 0, kClassPrintable | kClassDigit, 0, 0, 12}, false},
+     false, false},
+    {"$StoredJobPassword", {11106, 0, kClassDigit, 0, 0, 12}, true, true},
+    {"$DocumentName", {11110, 0, kClassPrintable | kClassDigit, 0, 0, 12}, false, false},
 };
 
 constexpr const StoredJobText* FindStoredJobText(std::string_view keyword) {
@@ -95,6 +97,28 @@ const StoredJobNeed* MissingStoredJobText(std::string_view type, const PrinterDa
                                           PrinterDataSource source);
 // The same, the texts read from the job's information.
 const StoredJobNeed* MissingStoredJobText(std::string_view type, const JobInfo& job);
+
+// How keeping a stored job's PIN for the printer's user ended; all but Kept
+// leave what was kept before, with the cause as the last error.
+enum class PinKeeping {
+  Kept,
+  CapabilityUnread,  // whether the printer takes the scrambled form could not be read
+  NotScrambled,      // the PIN could not be put into the printer's scrambled form
+  NotWritten,        // the printer's data could not be written
+};
+// Keeps the typed PIN, which its check took (CheckTypedText), in the
+// printer's data of `source`: in the printer's scrambled form where the
+// printer takes that form (kCapabilityScrambledSecrets), else as typed.
+[[nodiscard]] PinKeeping KeepStoredJobPin(const PrinterDataStore& store, const WCHAR* pin, PrinterDataSource source);
+
+// The kept PIN `kept` (as the job's information carries it) in the form the
+// printer takes: where the printer takes the scrambled form (`scrambled`),
+// a kept form that is no scrambled PIN by `rule` but a PIN itself, as a
+// writer that could not tell the printer's form kept it, is scrambled now,
+// so that no PIN goes to the printer in clear. False when the kept form is
+// neither (the last error ERROR_INVALID_DATA) or cannot be scrambled.
+[[nodiscard]] bool PinInPrinterForm(std::string_view kept, bool scrambled, const FieldRuleRecord& rule,
+                                    std::string& out);
 
 // A delayed job's start time: hour x 256 + minute, from 00:00 to 23:59.
 inline constexpr DWORD kLatestStartTime = 23 * 256 + 59;

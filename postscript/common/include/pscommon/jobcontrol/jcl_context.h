@@ -41,6 +41,12 @@ class JclContext {
   std::span<const FieldRuleRecord> CodeTable() const;
   // The rule of `key`, or null.
   const FieldRuleRecord* FindCode(std::uint16_t key) const;
+  // Whether the table holds the printer model's rules where it has its own
+  // (false without memory, or when the printer-function module could not be
+  // reached: the header's texts would be cut by other rules than the
+  // printer's), and why not.
+  bool CodesRead() const { return codes_read_; }
+  DWORD CodesError() const { return codes_error_; }
 
   std::span<std::uint8_t> Devmode() const { return devmode_; }
   std::span<std::uint8_t> PrivatePart() const { return private_part_; }
@@ -64,6 +70,8 @@ class JclContext {
   JobInfo& job_;
   WORD jcl_type_ = 0;
   UniqueBlock<FieldRuleRecord> codes_;
+  bool codes_read_ = false;
+  DWORD codes_error_ = ERROR_NOT_ENOUGH_MEMORY;
   ModuleObject<ConfigOverrides> overrides_;
   PrinterDataHolder holder_;
   ModuleObject<DevmodeValues> values_;

@@ -83,9 +83,18 @@ inline constexpr const WCHAR* kPrinterModuleSuffix = u".kpl";
 // that cannot be loaded is logged (ERROR) at every attempt.
 [[nodiscard]] bool LoadPrinterFunctionModule();
 void UnloadPrinterFunctionModule();
-// True when the module is loaded, says it supports `function` for
-// `printer_type`, and has been called with `input` and `output` (whose
-// layout is the function's); `output` is untouched otherwise.
+// What asking the module for a function came to.
+enum class PrinterFunctionAnswer {
+  Answered,    // called with the input and output
+  NotOffered,  // the module does not support the function for the printer type
+  Unreachable, // the module or its export could not be had (the last error says why)
+};
+// Loads the module and, when it supports `function` for `printer_type`,
+// calls it with `input` and `output` (whose layout is the function's);
+// `output` is untouched otherwise.
+[[nodiscard]] PrinterFunctionAnswer AskPrinterFunction(PrinterFunctionId function, WORD printer_type, LPVOID input,
+                                                       LPVOID output);
+// The same, true when it was answered.
 [[nodiscard]] bool CallPrinterFunction(PrinterFunctionId function, WORD printer_type, LPVOID input, LPVOID output);
 // The loaded module (tamsui's resource module), loading it when needed; null
 // when it is absent or has no export.

@@ -93,6 +93,10 @@ class PrinterDataStore : public PrinterDataDefaults {
   [[nodiscard]] bool GetValue(const WCHAR* name, void* buffer, DWORD size, PrinterDataSource source) const override;
   // Any of `bits` in the first DWORD of "OEMSupportCapability".
   bool HasCapability(DWORD bits) const override;
+  // The same into `set`; false when the value cannot be read (the last
+  // error says why), which tells nothing of the bits: a caller whose job
+  // changes with them fails rather than take them for clear.
+  [[nodiscard]] bool ReadCapability(DWORD bits, bool* set) const;
   // Any of `bits` in slot 1 to 4 of "OEMEnableFunction".
   bool IsFunctionEnabled(DWORD bits, int slot, PrinterDataSource source) const override;
 

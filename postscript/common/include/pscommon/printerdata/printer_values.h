@@ -28,20 +28,31 @@ namespace pscommon {
 // when the printer has one; otherwise made (from `identity` when it is given
 // and not all zero, else a new UUID), written and copied to `identity`. An
 // identity text that is not a UUID counts as none: it could not name a
-// per-user key.
+// per-user key. One that cannot be read is neither read nor made: false.
 [[nodiscard]] bool EnsurePrinterId(HANDLE printer, GUID* identity);
 // The identity text of the printer (36 characters and the terminator) when it
 // has a valid one.
 [[nodiscard]] bool ReadPrinterIdText(HANDLE printer, WCHAR (&text)[37]);
+// Why a printer's per-user key has no path.
+enum class UserKeyFault {
+  None,
+  NoIdentity,       // the printer has none yet: it has no key of the user's either
+  InvalidIdentity,  // its identity is no UUID, which could name another key
+  Unread,           // its identity could not be read (the last error says why)
+  Unnamed,          // the driver's key could not be named, or the path does not fit
+};
 // The path of the printer's per-user key under HKEY_CURRENT_USER; false
-// without a valid identity.
-[[nodiscard]] bool PerUserKeyPath(HANDLE printer, WCHAR* buffer, std::size_t capacity);
+// with why in `fault`, when given.
+[[nodiscard]] bool PerUserKeyPath(HANDLE printer, WCHAR* buffer, std::size_t capacity,
+                                  UserKeyFault* fault = nullptr);
 
 // Deletes the printer's per-user key; true when its identity could be read
 // and the key was deleted.
 [[nodiscard]] bool RemoveUserSettings(HANDLE printer);
 // Deletes the per-user keys that belong to no local printer and whose stored
-// attributes mark a local printer (0x40); the number deleted.
+// attributes mark a local printer (0x40); the number deleted. Nothing is
+// deleted when a local printer cannot be listed or opened, or its identity
+// cannot be read or is no UUID: its key would pass for a stale one.
 int RemoveStaleUserSettings();
 
 // False for "FILE:", COM or LPT with digits and a colon, "KVUSB...", USB with

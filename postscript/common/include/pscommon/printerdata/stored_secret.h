@@ -20,8 +20,9 @@ inline constexpr char16_t kStoredSecretMark = u'\u0001';
 // when it does not fit.
 [[nodiscard]] bool WrapSecret(const char16_t* text, std::span<char16_t> out);
 // The text of a stored form (or of an unmarked value, copied), terminated;
-// false when it does not fit or the stored form is damaged. `stored` ends at
-// its terminator or at the end of the span.
+// false when it does not fit (ERROR_INSUFFICIENT_BUFFER), the stored form is
+// damaged (ERROR_INVALID_DATA), or the decoder has no memory or key (its own
+// error). `stored` ends at its terminator or at the end of the span.
 [[nodiscard]] bool UnwrapSecret(std::span<const char16_t> stored, std::span<char16_t> out);
 // The characters of the longest stored form of a text of `length`
 // characters, with its terminator.

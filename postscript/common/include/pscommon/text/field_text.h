@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "vplat/windows.h"
 
@@ -64,11 +66,32 @@ DWORD ClassifyText(const char* text, DWORD flags);
 [[nodiscard]] bool ValidateFieldText(char* text, DWORD flags, std::size_t minimum, std::size_t maximum,
                                      FieldReason* reason);
 // The same for a UTF-16 text through the system's ANSI code page (lengths in
-// bytes of that form). When `copy` is given, the checked (possibly cut) ANSI
-// text is copied to it with its terminator if it fits `copy_size` bytes;
-// otherwise the copy is emptied and the text fails as too long.
+// bytes of that form), converted as CheckTypedText converts it: a character
+// the code page lacks is a character outside the rule. When `copy` is given,
+// the checked (possibly cut) ANSI text is copied to it with its terminator if
+// it fits `copy_size` bytes; otherwise the copy is emptied and the text fails
+// as too long.
 [[nodiscard]] bool ValidateFieldTextW(const WCHAR* text, DWORD flags, std::size_t minimum, std::size_t maximum,
                                       FieldReason* reason, char* copy = nullptr, std::size_t copy_size = 0);
+
+// What the check of a typed text found.
+struct TypedTextCheck {
+  FieldReason reason = FieldReason::None;  // None: the rule takes the text
+  // With BadCharacter, the first character refused, as typed: one the code
+  // page lacks (`outside_code_page`), or one of a class the rule does not
+  // take. Empty for a text of blanks alone.
+  std::u16string refused;
+  bool outside_code_page = false;
+};
+// A typed text checked by its rule in the form the printer gets it: in the
+// ANSI code page with no character replaced (drivershared/exact_text.h),
+// the one conversion of every check of the job's typed texts and of every
+// writer of them (the job header, the stored form of a PIN). False when the
+// conversion itself failed (the last error says why); otherwise true, with
+// what the check found, and the checked (possibly cut) bytes in `ansi` when
+// it is given.
+[[nodiscard]] bool CheckTypedText(std::u16string_view text, const FieldRuleRecord& rule, TypedTextCheck& check,
+                                  std::string* ansi = nullptr);
 // Every rule of the printer model's table (printer function 1004 for
 // `printer_type`, ended by a 0 id) replaces, whole, the first rule of
 // `rules` (ended by a 0 id) with its id; other ids are left out. Without an

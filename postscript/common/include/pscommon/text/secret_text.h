@@ -20,10 +20,17 @@ inline constexpr std::size_t kMaxSecretBytes = 64;
 // 45. An empty text gives the empty text.
 [[nodiscard]] bool ScrambleAnsiText(const char* text, char* output, std::size_t capacity);
 // The text back from its stored form; the text with its terminator must fit
-// `capacity` bytes. An empty stored form gives the empty text.
+// `capacity` bytes (else ERROR_INSUFFICIENT_BUFFER). An empty stored form
+// gives the empty text. A text that is no stored form fails with
+// ERROR_INVALID_DATA; without memory or the key the decoder's own error
+// stands.
 [[nodiscard]] bool UnscrambleAnsiText(const char* stored, char* output, std::size_t capacity);
-// The same on UTF-16 texts, through the C run time's multibyte code page
-// (at most 128 bytes); `capacity` in characters.
+// The same on UTF-16 texts in the ANSI code page (at most 128 bytes);
+// `capacity` in characters. A text is scrambled in the bytes its check
+// takes (CheckTypedText), every character as typed: one the code page lacks
+// fails the scramble (last error ERROR_NO_UNICODE_TRANSLATION), as does a
+// conversion that fails (its own error). The stored form comes back through
+// the C run time's multibyte code page, the same code page.
 [[nodiscard]] bool ScrambleStringW(const WCHAR* text, WCHAR* output, std::size_t capacity);
 [[nodiscard]] bool UnscrambleStringW(const WCHAR* stored, WCHAR* output, std::size_t capacity);
 
