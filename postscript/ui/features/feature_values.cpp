@@ -779,6 +779,10 @@ bool FeatureModel::SavePrinterDataItems() {
   // The first write that fails, or read it depends on; every other item is
   // still written, and OK may try again.
   DWORD error = ERROR_SUCCESS;
+  // A store of the save's own: a read its writes need (the identity that
+  // names the user's key) that fails is this OK's failure to keep them, not
+  // a failure of what the sheet shows.
+  const pscommon::PrinterDataStore store(printer_);
   auto written = [&error](bool done) {
     if (!done && error == ERROR_SUCCESS) error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
   };
@@ -788,12 +792,12 @@ bool FeatureModel::SavePrinterDataItems() {
     SetLastError(ERROR_SUCCESS);
     if (Is(keyword, "$MailNotify")) {
       char option[16] = {};
-      written(m.store.SetMailNotifyEnabled(GetSelectedOption(keyword, option, sizeof option) && Is(option, "True"),
+      written(store.SetMailNotifyEnabled(GetSelectedOption(keyword, option, sizeof option) && Is(option, "True"),
                                            m.source));
     } else if (Is(keyword, "$MailAddress") && item.pSel) {
-      written(m.store.SetMailAddress(item.pSel, m.source));
+      written(store.SetMailAddress(item.pSel, m.source));
     } else if (Is(keyword, "$StoredJobUserId") && item.pSel) {
-      written(m.store.SetSecurePrintUserName(item.pSel, m.source));
+      written(store.SetSecurePrintUserName(item.pSel, m.source));
     } else if (Is(keyword, "$StoredJobPassword") && item.pSel) {
       // Whether the printer takes the PIN scrambled, read afresh for every
       // OK: a PIN is never kept in clear because the answer could not be
@@ -805,13 +809,13 @@ bool FeatureModel::SavePrinterDataItems() {
         continue;
       }
       if (!scrambled_pin) {
-        written(m.store.SetSecurePrintPin(item.pSel, m.source));
+        written(store.SetSecurePrintPin(item.pSel, m.source));
         continue;
       }
       WCHAR scrambled[kPinChars] = {};
       // A PIN that cannot be scrambled is not stored at all.
       if (pscommon::ScrambleStringW(item.pSel, scrambled, kPinChars))
-        written(m.store.SetSecurePrintPin(scrambled, m.source));
+        written(store.SetSecurePrintPin(scrambled, m.source));
       else
         written(false);
       WipeSecret(scrambled, sizeof scrambled);
