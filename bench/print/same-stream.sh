@@ -10,8 +10,11 @@ set -euo pipefail
 case "${1:-}" in
   -h|--help|'') awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
 esac
+# Read in pieces that end with "]", which ends every stamp and lies inside
+# none (the length byte of a page comment is a short length, never "]"), so
+# that streams of gigabytes need not fit in one string.
 normalise() {
-  LC_ALL=C perl -0777 -pe '
+  LC_ALL=C perl -pe 'BEGIN { $/ = "]" }
     s/\@PJL COMMENT (DATE|TIME)=[0-9\/:]+/\@PJL COMMENT $1=-/g;
     s/\[\d{4},\d\d\/\d\d,\d\d:\d\d:\d\d\]/[-]/g;
     s/\xc8\xc0[\x00-\xff]"\[\d+ms\]/\xc8\xc0\x00"[-ms]/g;

@@ -29,6 +29,35 @@ int Offsets(const PageStore& s, std::uint16_t index, OffsetEntry* out) {
   return GetRecord(&s.offsets, static_cast<std::uint32_t>(index - s.first_index), out);
 }
 
+// The n bytes of the page being read at its reading position, from the
+// window. Bytes it does not hold are read from the file first: as much of
+// the page from there on as the window takes, in one read, with a seek only
+// when the file may stand elsewhere. False when that seek or read fails.
+bool ReadPageBytes(const SegmentIndex& s, ReadWindow& w, TempFile* file, std::uint8_t* out, std::uint32_t n) {
+  std::uint32_t at = s.position;
+  const auto end = static_cast<std::uint32_t>(s.end);
+  if (n > end - at) return false;
+  while (n > 0) {
+    if (at < w.start || at - w.start >= w.length) {
+      w.length = 0;
+      const std::uint32_t fill = std::min(kReadWindowBytes, end - at);
+      const bool there = w.file_at == at && file->position == at;
+      w.file_at = kFileStandsUnknown;
+      if ((!there && SeekTempFile(file, at) != 0) || ReadTempFile(file, w.bytes, fill) != fill) return false;
+      w.start = at;
+      w.length = fill;
+      w.file_at = at + fill;
+    }
+    const std::uint32_t from = at - w.start;
+    const std::uint32_t count = std::min(n, w.length - from);
+    std::memcpy(out, w.bytes + from, count);
+    out += count;
+    at += count;
+    n -= count;
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- record arrays
@@ -125,13 +154,16 @@ std::int32_t EndSegmentWrite(SegmentIndex* s) {
   return s->first;
 }
 
-int BeginSegmentRead(SegmentIndex* s, TempFile* file, const OffsetEntry& page) {
-  if (!s || !file || s->state != kSegmentIdle) return -1;
+int BeginSegmentRead(SegmentIndex* s, ReadWindow* w, TempFile* file, const OffsetEntry& page) {
+  if (!s || !w || !file || s->state != kSegmentIdle) return -1;
   const std::int64_t size = GetTempFileSize(file);
   if (page.start < 0 || page.end < page.start || page.end > size ||
       (page.first_entry >= 0 && (page.first_entry < page.start || page.first_entry > page.end)))
     return -1;
+  w->start = w->length = 0;
+  w->file_at = kFileStandsUnknown;
   if (SeekTempFile(file, static_cast<std::uint32_t>(page.start)) != 0) return -1;
+  w->file_at = static_cast<std::uint32_t>(page.start);
   s->state = kSegmentReading;
   s->position = static_cast<std::uint32_t>(page.start);
   s->end = page.end;
@@ -140,18 +172,18 @@ int BeginSegmentRead(SegmentIndex* s, TempFile* file, const OffsetEntry& page) {
   return 0;
 }
 
-std::int64_t ReadRawBytes(SegmentIndex* s, TempFile* file, std::uint8_t* buffer, std::uint32_t n) {
-  if (!s || !file || !Reading(*s)) return -1;
+std::int64_t ReadRawBytes(SegmentIndex* s, ReadWindow* w, TempFile* file, std::uint8_t* buffer, std::uint32_t n) {
+  if (!s || !w || !file || !Reading(*s)) return -1;
   const std::uint32_t left = static_cast<std::uint32_t>(s->segment_end) - s->position;
   const std::uint32_t count = std::min(n, left);
   if (count == 0) return 0;
-  if (SeekTempFile(file, s->position) != 0 || ReadTempFile(file, buffer, count) != count) return -1;
+  if (!ReadPageBytes(*s, *w, file, buffer, count)) return -1;
   s->position += count;
   return count;
 }
 
-int ReadEntryHeader(SegmentIndex* s, TempFile* file, std::uint16_t* kind, std::uint16_t* length) {
-  if (!s || !file || !kind || !length || !Reading(*s)) return -1;
+int ReadEntryHeader(SegmentIndex* s, ReadWindow* w, TempFile* file, std::uint16_t* kind, std::uint16_t* length) {
+  if (!s || !w || !file || !kind || !length || !Reading(*s)) return -1;
   if (s->position == static_cast<std::uint32_t>(s->end)) {
     s->state = kSegmentIdle;
     return 0;
@@ -159,8 +191,7 @@ int ReadEntryHeader(SegmentIndex* s, TempFile* file, std::uint16_t* kind, std::u
   if (s->position != static_cast<std::uint32_t>(s->segment_end)) return -1;
   const std::uint32_t at = s->position;
   std::uint8_t bytes[kEntryHeaderBytes];
-  if (static_cast<std::uint32_t>(s->end) - at < kEntryHeaderBytes || SeekTempFile(file, at) != 0 ||
-      ReadTempFile(file, bytes, sizeof bytes) != sizeof bytes)
+  if (static_cast<std::uint32_t>(s->end) - at < kEntryHeaderBytes || !ReadPageBytes(*s, *w, file, bytes, sizeof bytes))
     return -1;
   vbytes::ByteReader r(bytes, sizeof bytes);
   std::uint32_t distance = 0;
@@ -175,9 +206,9 @@ int ReadEntryHeader(SegmentIndex* s, TempFile* file, std::uint16_t* kind, std::u
   return 1;
 }
 
-std::int64_t ReadEntryPayload(SegmentIndex* s, TempFile* file, std::uint8_t* buffer, std::uint32_t n) {
-  if (!s || !file || !Reading(*s) || n > static_cast<std::uint32_t>(s->segment_end) - s->position) return -1;
-  if (SeekTempFile(file, s->position) != 0 || ReadTempFile(file, buffer, n) != n) return -1;
+std::int64_t ReadEntryPayload(SegmentIndex* s, ReadWindow* w, TempFile* file, std::uint8_t* buffer, std::uint32_t n) {
+  if (!s || !w || !file || !Reading(*s) || n > static_cast<std::uint32_t>(s->segment_end) - s->position) return -1;
+  if (!ReadPageBytes(*s, *w, file, buffer, n)) return -1;
   s->position += n;
   return n;
 }
@@ -332,22 +363,22 @@ int BeginPageReplay(OutputChannel* c, std::uint16_t index) {
   if (!s || !IsStoredIndex(*s, index)) return -1;
   OffsetEntry where{};
   if (Offsets(*s, index, &where) != 0) return -1;
-  return BeginSegmentRead(&s->segments, &s->file, where);
+  return BeginSegmentRead(&s->segments, &s->window, &s->file, where);
 }
 
 std::int64_t ReadReplayBytes(OutputChannel* c, std::uint8_t* buffer, std::uint32_t n) {
   PageStore* s = StoreOf(c);
-  return s ? ReadRawBytes(&s->segments, &s->file, buffer, n) : -1;
+  return s ? ReadRawBytes(&s->segments, &s->window, &s->file, buffer, n) : -1;
 }
 
 int ReadReplayHeader(OutputChannel* c, std::uint16_t* kind, std::uint16_t* length) {
   PageStore* s = StoreOf(c);
-  return s ? ReadEntryHeader(&s->segments, &s->file, kind, length) : -1;
+  return s ? ReadEntryHeader(&s->segments, &s->window, &s->file, kind, length) : -1;
 }
 
 std::int64_t ReadReplayPayload(OutputChannel* c, std::uint8_t* buffer, std::uint32_t n) {
   PageStore* s = StoreOf(c);
-  return s ? ReadEntryPayload(&s->segments, &s->file, buffer, n) : -1;
+  return s ? ReadEntryPayload(&s->segments, &s->window, &s->file, buffer, n) : -1;
 }
 
 int EndPageReplay(OutputChannel* c) {

@@ -4,7 +4,8 @@
 // a page is recorded the output channel writes into the store instead of the
 // spooler, and the sequencer adds entries where the replay has to act: the
 // page start, the page end, the side end and each page transform. A stored
-// page is read back in chunks of 1024 bytes.
+// page is read back in chunks of 1024 bytes, taken from a window of the file
+// that one read fills with up to 64 KB of the page.
 //
 // The store file, little-endian: the stored pages one after the other; in a
 // page, raw stream bytes and entries alternate. An entry is
@@ -41,6 +42,8 @@ inline constexpr std::uint16_t kTransformPayloadBytes = 24;
 inline constexpr std::uint32_t kEntryHeaderBytes = 8;
 // The size of the pieces a replay moves.
 inline constexpr std::uint32_t kReplayChunkBytes = 1024;
+// The most of a page one read of the file brings.
+inline constexpr std::uint32_t kReadWindowBytes = 64 * 1024;
 
 // A growable array of fixed-size elements (zeroed GlobalAlloc memory): the
 // first capacity is the growth step; growing adds one step and keeps the
@@ -74,6 +77,19 @@ struct SegmentIndex {
   std::int32_t segment_end;  // reading: where the raw bytes of the current segment end
   std::int32_t end;          // writing: end of the written data; reading: end of the page
   std::uint32_t position;    // reading position
+};
+
+// The bytes of the page being read that the last read of the file brought:
+// a file offset and a length (0: empty). Emptied when a page's reading
+// begins, as the file may have been written since.
+inline constexpr std::uint32_t kFileStandsUnknown = 0xFFFFFFFF;
+struct ReadWindow {
+  std::uint32_t start;
+  std::uint32_t length;
+  // Where the window's own seek or read left the file: the next read there
+  // needs no seek. kFileStandsUnknown after a read that failed.
+  std::uint32_t file_at;
+  std::uint8_t bytes[kReadWindowBytes];
 };
 
 // Where a stored page lies in the file.
@@ -113,6 +129,7 @@ struct PageStore {
   std::uint16_t pages_ended;
   SegmentIndex segments;
   std::uint16_t resumed_mode;  // the channel's mode to go back to after a page
+  ReadWindow window;
 };
 
 [[nodiscard]] int InitSegmentIndex(SegmentIndex* index);
@@ -124,15 +141,20 @@ struct PageStore {
                               std::span<const std::uint8_t> payload);
 // writing -> idle: the first entry's offset.
 [[nodiscard]] std::int32_t EndSegmentWrite(SegmentIndex* index);
-// idle -> reading the page of `page`.
-[[nodiscard]] int BeginSegmentRead(SegmentIndex* index, TempFile* file, const OffsetEntry& page);
+// idle -> reading the page of `page`, through `window` (emptied). The
+// reads below take the page's bytes from the window, and read the file only
+// for bytes it does not hold: a failed read of the file fails them.
+[[nodiscard]] int BeginSegmentRead(SegmentIndex* index, ReadWindow* window, TempFile* file, const OffsetEntry& page);
 // Up to n raw bytes of the current segment: the count read.
-[[nodiscard]] std::int64_t ReadRawBytes(SegmentIndex* index, TempFile* file, std::uint8_t* buffer, std::uint32_t n);
+[[nodiscard]] std::int64_t ReadRawBytes(SegmentIndex* index, ReadWindow* window, TempFile* file, std::uint8_t* buffer,
+                                        std::uint32_t n);
 // The next entry header, when the raw bytes before it were read: 1 with the
 // kind and payload length, 0 at the page's end (reading is over and the
 // index idle), -1 for a header that does not fit the page.
-[[nodiscard]] int ReadEntryHeader(SegmentIndex* index, TempFile* file, std::uint16_t* kind, std::uint16_t* length);
-std::int64_t ReadEntryPayload(SegmentIndex* index, TempFile* file, std::uint8_t* buffer, std::uint32_t n);
+[[nodiscard]] int ReadEntryHeader(SegmentIndex* index, ReadWindow* window, TempFile* file, std::uint16_t* kind,
+                                  std::uint16_t* length);
+std::int64_t ReadEntryPayload(SegmentIndex* index, ReadWindow* window, TempFile* file, std::uint8_t* buffer,
+                              std::uint32_t n);
 [[nodiscard]] int EndSegmentRead(SegmentIndex* index);
 
 // The payload bytes of a page-start entry and back (-1 for a wrong length).

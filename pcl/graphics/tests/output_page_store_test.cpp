@@ -401,6 +401,137 @@ TEST_F(PageStoreTest, RawBytesComeBackInPiecesOf1024) {
   }
 }
 
+// A page of several windows of the file, each boundary crossed by an entry:
+// the header of the first transform straddles the first boundary, the
+// payload of the second the second one.
+class LargePageTest : public PageStoreTest {
+ protected:
+  struct Part {
+    Bytes raw;                   // stream bytes before the entry
+    std::uint16_t kind;          // the entry after them
+    std::vector<std::uint8_t> payload;
+  };
+  void SetUp() override {
+    PageStoreTest::SetUp();
+    const auto t = TransformBytes(1, 0, 0, 1, 5, 6);
+    const std::vector<std::uint8_t> transform(t.begin(), t.end());
+    const std::uint32_t w = kReadWindowBytes;
+    parts_ = {{Pattern(w - 4, 1), kEntryTransform, transform},
+              {Pattern(2 * w - (w - 4 + 32) - 10, 2), kEntryTransform, transform},
+              {Pattern(100000, 3), kEntryPageEnd, {}}};
+    tail_ = Pattern(3000, 4);
+    ASSERT_EQ(BeginStoredPages(channel_, 0, 1), 0);
+    ASSERT_EQ(StartJobStoredPage(channel_, 0), 0);
+    for (const Part& p : parts_) {
+      ASSERT_EQ(Write(p.raw), static_cast<std::int64_t>(p.raw.size()));
+      ASSERT_EQ(AppendStoreEntry(channel_, p.kind, p.payload), 0);
+    }
+    ASSERT_EQ(Write(tail_), static_cast<std::int64_t>(tail_.size()));
+    PageColorTable table{};
+    ASSERT_EQ(EndJobStoredPage(channel_, table, 1), 0);
+  }
+  // What ReadBack gives for the page, and its stream bytes.
+  std::vector<std::string> Expected(Bytes* raw) const {
+    std::vector<std::string> out;
+    auto pieces = [&](const Bytes& b) {
+      std::size_t at = 0;
+      for (; b.size() - at >= kReplayChunkBytes; at += kReplayChunkBytes) out.push_back("1024");
+      out.push_back(std::to_string(b.size() - at));
+      raw->insert(raw->end(), b.begin(), b.end());
+    };
+    for (const Part& p : parts_) {
+      pieces(p.raw);
+      out.push_back("entry " + std::to_string(p.kind) + "/" + std::to_string(p.payload.size()));
+    }
+    pieces(tail_);
+    return out;
+  }
+  std::uint32_t PageBytes() const { return static_cast<std::uint32_t>(GetTempFileSize(&channel_->store->file)); }
+
+  std::vector<Part> parts_;
+  Bytes tail_;
+};
+
+// One read of the file brings a window of the page, and reading on from
+// where it ended needs no seek: a few reads for the whole page, not a read
+// and a seek for each piece.
+TEST_F(LargePageTest, ComesBackWholeFromAReadOfTheFilePerWindow) {
+  Bytes want, got;
+  const auto pieces = Expected(&want);
+  vplat::reset_call_counts();
+  EXPECT_EQ(ReadBack(0, &got), pieces);
+  EXPECT_BYTES_EQ(want, got);
+  EXPECT_EQ(vplat::call_count("ReadFile"), (PageBytes() + kReadWindowBytes - 1) / kReadWindowBytes);
+  EXPECT_EQ(vplat::call_count("SetFilePointerEx"), 1u);  // to the page's start
+}
+
+// A read of the file that fails fails the piece, header or payload it was
+// made for, with the read's own error, and the pieces before it came back
+// whole; reading on afterwards reads the file again.
+TEST_F(LargePageTest, AFailedReadOfTheFileFailsThePieceItWasMadeFor) {
+  Bytes want;
+  const auto pieces = Expected(&want);
+  // The pieces each read of the file comes before: the first, the one
+  // whose header crosses the first boundary, and the second transform's
+  // payload across the second.
+  const std::size_t first_entry = 64, second_entry = first_entry + 65;
+  ASSERT_EQ(pieces[first_entry], "entry 3/24");
+  ASSERT_EQ(pieces[second_entry], "entry 3/24");
+  struct Case {
+    int skip;              // ReadFile calls that go through first
+    std::size_t fails_at;  // the index in `pieces` of what fails
+    const char* what;
+  };
+  for (const Case& c : {Case{0, 0, "the first piece"}, Case{1, first_entry, "the header across the boundary"},
+                        Case{2, second_entry, "the payload across the boundary"}}) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(BeginPageReplay(channel_, 0), 0);
+    std::vector<std::string> out;
+    DWORD error = 0;
+    {
+      vplat::ScopedFailure unreadable("ReadFile", ERROR_READ_FAULT, 1, c.skip);
+      for (;;) {
+        std::uint8_t chunk[kReplayChunkBytes];
+        const std::int64_t n = ReadReplayBytes(channel_, chunk, kReplayChunkBytes);
+        if (n < 0) break;
+        out.push_back(std::to_string(n));
+        if (n == kReplayChunkBytes) continue;
+        std::uint16_t kind = 0, length = 0;
+        const int h = ReadReplayHeader(channel_, &kind, &length);
+        if (h <= 0) break;
+        out.push_back("entry " + std::to_string(kind) + "/" + std::to_string(length));
+        if (ReadReplayPayload(channel_, chunk, length) != length) {
+          out.pop_back();
+          break;
+        }
+      }
+      error = GetLastError();
+    }
+    EXPECT_EQ(out, std::vector<std::string>(pieces.begin(), pieces.begin() + static_cast<long>(c.fails_at)));
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_READ_FAULT));
+    ASSERT_EQ(EndPageReplay(channel_), 0);
+    Bytes got;
+    EXPECT_EQ(ReadBack(0, &got), pieces);
+    EXPECT_BYTES_EQ(want, got);
+  }
+}
+
+// The window holds what the file held when it was read: a page read again
+// after the file changed comes back as the file holds it now.
+TEST_F(LargePageTest, AReadingBeginsWithWhatTheFileHoldsNow) {
+  Bytes want;
+  const auto pieces = Expected(&want);
+  EXPECT_EQ(ReadBack(0), pieces);
+  TempFile& f = channel_->store->file;
+  const Bytes changed = Pattern(100, 77);
+  ASSERT_EQ(SeekTempFile(&f, 10), 0);
+  ASSERT_EQ(WriteTempFile(&f, changed.data(), 100), 100);
+  std::copy(changed.begin(), changed.end(), want.begin() + 10);
+  Bytes got;
+  EXPECT_EQ(ReadBack(0, &got), pieces);
+  EXPECT_BYTES_EQ(want, got);
+}
+
 TEST_F(PageStoreTest, AChainThatLeavesItsPageIsRefused) {
   ASSERT_EQ(BeginStoredPages(channel_, 0, 4), 0);
   ASSERT_EQ(StartJobStoredPage(channel_, 0), 0);
