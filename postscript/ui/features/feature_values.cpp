@@ -28,8 +28,6 @@ using pscommon::PrinterDataSource;
 
 constexpr DWORD kListBytes = 2048;
 constexpr std::size_t kTextChars = 256;
-constexpr DWORD kCapabilityScrambledPin = 0x10000;
-constexpr std::size_t kPinChars = 64;
 
 // The defaults of the host's synthetic features and of the public fields.
 struct CoreDefault {
@@ -318,7 +316,7 @@ bool FeatureModel::GetTextValue(const char* keyword, WCHAR* buffer, std::size_t 
   if (Is(keyword, "$StoredJobPassword")) {
     WCHAR stored[kTextChars] = {};
     if (!m.store.GetSecurePrintPin(stored, sizeof stored, m.source)) return false;
-    if (!m.store.HasCapability(kCapabilityScrambledPin)) {
+    if (!m.store.HasCapability(pscommon::kCapabilityScrambledSecrets)) {
       const std::size_t length = std::u16string_view(stored).size();
       if (length >= chars) return false;
       std::memcpy(buffer, stored, (length + 1) * sizeof(WCHAR));
@@ -799,26 +797,9 @@ bool FeatureModel::SavePrinterDataItems() {
     } else if (Is(keyword, "$StoredJobUserId") && item.pSel) {
       written(store.SetSecurePrintUserName(item.pSel, m.source));
     } else if (Is(keyword, "$StoredJobPassword") && item.pSel) {
-      // Whether the printer takes the PIN scrambled, read afresh for every
-      // OK: a PIN is never kept in clear because the answer could not be
-      // read.
-      const pscommon::PrinterDataStore capability(printer_);
-      const bool scrambled_pin = capability.HasCapability(kCapabilityScrambledPin);
-      if (capability.ReadFailed()) {
-        if (error == ERROR_SUCCESS) error = capability.ReadError() ? capability.ReadError() : ERROR_READ_FAULT;
-        continue;
-      }
-      if (!scrambled_pin) {
-        written(store.SetSecurePrintPin(item.pSel, m.source));
-        continue;
-      }
-      WCHAR scrambled[kPinChars] = {};
-      // A PIN that cannot be scrambled is not stored at all.
-      if (pscommon::ScrambleStringW(item.pSel, scrambled, kPinChars))
-        written(store.SetSecurePrintPin(scrambled, m.source));
-      else
-        written(false);
-      WipeSecret(scrambled, sizeof scrambled);
+      // In the printer's form, whether it takes the PIN scrambled read
+      // afresh for every OK: never kept in clear for want of that answer.
+      written(pscommon::KeepStoredJobPin(store, item.pSel, m.source) == pscommon::PinKeeping::Kept);
     }
   }
   if (error == ERROR_SUCCESS) return true;
