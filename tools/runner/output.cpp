@@ -167,8 +167,9 @@ std::string output_problem(const fs::path& output) {
 }
 
 Delivery deliver(const fs::path& spool, const fs::path& output, DWORD job, bool keep) {
-  // What runners killed while they copied a job left beside an output goes.
-  if (!is_standard_output(output)) vplat::remove_left_replacements(folder_of(output), kPartialOutput);
+  // What runners killed while they copied a job left beside an output file
+  // goes.
+  if (const auto r = replaceable(output)) vplat::remove_left_replacements(folder_of(r->file), kPartialOutput);
   Delivery d;
   if (!keep && hand_over(spool, output, job, d)) return d;
   // Streamed rather than copied as a file: the output may be a device or a
