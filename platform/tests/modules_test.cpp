@@ -2,6 +2,11 @@
 // search and module names.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -9,11 +14,13 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "temp_machine.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"
 #include "vplat/module_services.h"
+#include "vplat/whole_file.h"
 #include "vplat/windows.h"
 #include "stream_read.h"
 
@@ -361,6 +368,82 @@ TEST_F(Modules, InstallsAtOnceEachSucceedWithAWholeModule) {
   EXPECT_EQ(std::filesystem::file_size(*host), std::filesystem::file_size(VPLAT_TEST_ENTRY_MODULE));
   for (const auto& e : std::filesystem::directory_iterator(host->parent_path()))
     EXPECT_NE(e.path().extension(), ".installing") << e.path();
+}
+
+// The names of the files in a folder that end so.
+std::vector<std::string> names_ending(const std::filesystem::path& folder, std::string_view end) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    if (e.path().filename().string().ends_with(end)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// An installer killed (kill -9) while it copies a module, or once the copy
+// is whole but not yet renamed over the module, leaves the module as it
+// was and its own file, locked by nobody: the next install into the folder
+// removes that file, and no other file, whatever its name ends with.
+TEST_F(Modules, AFileAKilledInstallLeftGoesWithTheNextInstallIntoItsFolder) {
+  const auto folder = vplat::map_path(kDriverDir);
+  ASSERT_TRUE(folder);
+  std::ofstream(*folder / "notes.installing") << "a user's";
+  std::ofstream(*folder / "plain.dll.12.installing") << "not an install's name";
+  for (const char* place : {"install_copy", "install_rename"}) {
+    SCOPED_TRACE(place);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      vplat::kill_at_call(place, 0);
+      vplat::install_module(VPLAT_TEST_ENTRY_MODULE, plain_);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    auto left = names_ending(*folder, ".installing");
+    std::erase(left, "notes.installing");
+    std::erase(left, "plain.dll.12.installing");
+    ASSERT_EQ(left.size(), 1u) << "the killed install left no file, or more";
+    EXPECT_TRUE(left[0].starts_with("plain.dll." + std::to_string(pid) + ".")) << left[0];
+    EXPECT_EQ(std::filesystem::file_size(*folder / "plain.dll"), std::filesystem::file_size(VPLAT_TEST_PLAIN_MODULE));
+    ASSERT_TRUE(vplat::install_file_contents("data", driver_path(u"DATA.QCD")));
+    EXPECT_EQ(names_ending(*folder, ".installing"),
+              (std::vector<std::string>{"notes.installing", "plain.dll.12.installing"}));
+  }
+}
+
+// An install going on in another process keeps its file while the next
+// install into the folder sweeps it, and puts it in place whole after.
+TEST_F(Modules, AnInstallLeavesTheFileOfAnotherLiveInstall) {
+  const auto folder = vplat::map_path(kDriverDir);
+  ASSERT_TRUE(folder);
+  int to_child[2], to_parent[2];
+  ASSERT_EQ(::pipe(to_child), 0);
+  ASSERT_EQ(::pipe(to_parent), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    static constexpr vplat::ReplacementKind kind{"", "installing", "install"};
+    vplat::WholeFile file(*folder / "DATA.QCD", kind);
+    char go = 0;
+    const bool ok = file.ok() && file.write("theirs", 6) && ::write(to_parent[1], "w", 1) == 1 &&
+                    ::read(to_child[0], &go, 1) == 1 && file.put_in_place();
+    ::_exit(ok ? 0 : 1);
+  }
+  char written = 0;
+  ASSERT_EQ(::read(to_parent[0], &written, 1), 1);
+  ASSERT_TRUE(vplat::install_file_contents("mine", driver_path(u"OTHER.QCD")));
+  const auto theirs = names_ending(*folder, ".installing");
+  ASSERT_EQ(theirs.size(), 1u);
+  EXPECT_TRUE(theirs[0].starts_with("DATA.QCD." + std::to_string(pid) + ".")) << theirs[0];
+  ASSERT_EQ(::write(to_child[1], "g", 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::ifstream in(*folder / "DATA.QCD", std::ios::binary);
+  EXPECT_EQ(vtest::ReadAllText(in), "theirs");
+  EXPECT_EQ(names_ending(*folder, ".installing"), std::vector<std::string>{});
+  for (int fd : {to_child[0], to_child[1], to_parent[0], to_parent[1]}) ::close(fd);
 }
 
 // A data file written while another process reads it: the reader finds one

@@ -324,6 +324,36 @@ TEST_F(SpoolerTest, APrintedJobLeavesTheSpoolUnlessItsPrinterKeepsThem) {
   EXPECT_GT(print(p), spooling);
 }
 
+// A process killed between a printed job's leaving the queue and the
+// removal of its spool file leaves the file with no job: the spooler
+// removes it when it next starts, as it removes abandoned jobs. A file under
+// an id not given out yet (a job another process is starting) stays.
+TEST_F(SpoolerTest, ASpoolFileWhoseJobWentGoesWhenTheSpoolerNextStarts) {
+  DWORD left = 0, kept = 0;
+  {
+    Printer p(open(0));
+    left = start(p, u"left");
+    ASSERT_TRUE(EndDocPrinter(p));
+    kept = start(p, u"kept");
+    ASSERT_TRUE(EndDocPrinter(p));
+  }
+  const std::filesystem::path left_file = *vplat::spool_file_of_job(left);
+  const std::filesystem::path kept_file = *vplat::spool_file_of_job(kept);
+  const std::filesystem::path starting = left_file.parent_path() / "00099.SPL";
+  std::ofstream(starting) << "a job being started";
+  sqlite3* other = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open((machine_.root() / "machine.db").c_str(), &other));
+  sqlite3_busy_timeout(other, 5000);
+  const std::string sql = "DELETE FROM spl_jobs WHERE id = " + std::to_string(left);
+  EXPECT_EQ(SQLITE_OK, sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr)) << sqlite3_errmsg(other);
+  sqlite3_close(other);
+  machine_.reopen();
+  ASSERT_EQ(1u, vplat::spool_jobs(kPrinter).size());
+  EXPECT_FALSE(std::filesystem::exists(left_file));
+  EXPECT_TRUE(std::filesystem::exists(kept_file));
+  EXPECT_TRUE(std::filesystem::exists(starting));
+}
+
 TEST_F(SpoolerTest, EachWritePrinterCallIsRecordedWithItsSize) {
   Printer p(open(0));
   const DWORD job = start(p, u"Sizes");

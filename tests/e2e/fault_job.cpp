@@ -2,18 +2,23 @@
 // in processes of their own. It takes vorl-print's command line after its own
 // options:
 //
-//   vorl-fault-job [--fail NAME --skip N] [--calls FILE] [--kill-at-page N]
-//                  [--kill-at-call NAME N] [--calls-before-page N FILE]
-//                  [--install-calls FILE] -- VORL-PRINT ARGUMENTS...
+//   vorl-fault-job [--fail NAME --skip N] [--calls FILE] [--stops FILE]
+//                  [--kill-at-page N] [--kill-at-call NAME N]
+//                  [--calls-before-page N FILE] [--install-calls FILE]
+//                  -- VORL-PRINT ARGUMENTS...
 //
 // --fail NAME --skip N  the stand-in call NAME fails once, after N calls of
 //                       it have gone through
 // --calls FILE          writes every stand-in call the process made, "name
 //                       count" a line, when the runner returns
+// --stops FILE          writes every stop point the process passed (the
+//                       stand-in's places inside its changes of files and
+//                       stores), as --calls writes the calls
 // --kill-at-page N      the process kills itself (SIGKILL, nothing cleaned
 //                       up) as page N starts
 // --kill-at-call NAME N the process kills itself as the stand-in call NAME
-//                       starts after N calls of it went through; NAME "*"
+//                       starts after N calls of it went through, or as it
+//                       passes the stop point NAME after N passes; NAME "*"
 //                       counts every stand-in call
 // --calls-before-page N FILE
 //                       writes the stand-in calls made before page N
@@ -43,10 +48,12 @@
 
 namespace {
 
-void WriteCalls(const std::string& file) {
+void WriteCounts(const std::string& file, const std::vector<std::pair<std::string, unsigned long>>& counts) {
   std::ofstream out(file);
-  for (const auto& [name, count] : vplat::call_counts()) out << name << " " << count << "\n";
+  for (const auto& [name, count] : counts) out << name << " " << count << "\n";
 }
+
+void WriteCalls(const std::string& file) { WriteCounts(file, vplat::call_counts()); }
 
 std::string PageMark(int page) { return "printing page " + std::to_string(page) + " of "; }
 
@@ -76,7 +83,7 @@ class PageWatch : public std::stringbuf {
 };
 
 int usage() {
-  std::cerr << "usage: vorl-fault-job [--fail NAME --skip N] [--calls FILE] [--kill-at-page N] "
+  std::cerr << "usage: vorl-fault-job [--fail NAME --skip N] [--calls FILE] [--stops FILE] [--kill-at-page N] "
                "[--kill-at-call NAME N] [--calls-before-page N FILE] [--install-calls FILE] -- "
                "VORL-PRINT ARGUMENTS...\n";
   return 2;
@@ -85,7 +92,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string fail, calls, calls_before, install_calls, kill_call;
+  std::string fail, calls, stops, calls_before, install_calls, kill_call;
   int skip = 0, kill_at = 0, count_at = 0;
   unsigned long kill_skip = 0;
   int i = 1;
@@ -96,6 +103,7 @@ int main(int argc, char** argv) {
     if (a == "--fail") fail = argv[++i];
     else if (a == "--skip") skip = std::atoi(argv[++i]);
     else if (a == "--calls") calls = argv[++i];
+    else if (a == "--stops") stops = argv[++i];
     else if (a == "--kill-at-page") kill_at = std::atoi(argv[++i]);
     else if (a == "--install-calls") install_calls = argv[++i];
     else if (a == "--kill-at-call" && i + 2 < argc) {
@@ -143,6 +151,7 @@ int main(int argc, char** argv) {
   // The runner's last lines end without a flush: the watch passes them on.
   if (watch) err.flush();
   if (!calls.empty()) WriteCalls(calls);
+  if (!stops.empty()) WriteCounts(stops, vplat::stop_counts());
   for (const auto& [name, error] : vplat::fired_failures())
     std::cerr << "vorl-fault-job: " << name << " failed with error " << error << "\n";
   return rc;

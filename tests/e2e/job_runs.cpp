@@ -103,6 +103,7 @@ pid_t SampleJob::Start(const FaultOptions& fault, const fs::path& messages) cons
   std::vector<std::string> args = {VORL_FAULT_JOB};
   if (!fault.fail.empty()) args.insert(args.end(), {"--fail", fault.fail, "--skip", std::to_string(fault.skip)});
   if (!fault.calls.empty()) args.insert(args.end(), {"--calls", fault.calls.string()});
+  if (!fault.stops.empty()) args.insert(args.end(), {"--stops", fault.stops.string()});
   if (!fault.calls_before_page.empty())
     args.insert(args.end(), {"--calls-before-page", "1", fault.calls_before_page.string()});
   if (fault.kill_at_page > 0) args.insert(args.end(), {"--kill-at-page", std::to_string(fault.kill_at_page)});

@@ -44,11 +44,13 @@ struct FaultOptions {
   std::string fail;          // a stand-in call to fail once ...
   unsigned long skip = 0;    // ... after this many calls of it went through
   fs::path calls;            // where to write the calls the process made
+  fs::path stops;            // ... and the stop points it passed
   fs::path calls_before_page;  // ... and those it made before the first page
   int kill_at_page = 0;      // the process kills itself as this page starts
   fs::path install_calls;    // only install the printer, writing its calls here
-  std::string kill_call;     // the process kills itself as this stand-in call ("*": any) starts ...
-  unsigned long kill_skip = 0;  // ... after this many calls of it went through
+  std::string kill_call;     // the process kills itself as this stand-in call ("*": any) starts, or as it
+                             // passes the stop point of this name, ...
+  unsigned long kill_skip = 0;  // ... after this many went through
   bool keep_spool = true;    // the printed job stays in the spool (--keep-spool)
   std::vector<std::string> settings;  // "name=value" job settings, each given with --set
 };

@@ -4,16 +4,22 @@
 // holds the settings file made for it leaves that file to the next job.
 //
 // Kills spread over a first job on a fresh machine, for both drivers: over
-// the install with its printer's set-up, over the pages, and as the spooled
-// job is to be sent. After each, the next job into that machine prints the
-// clean job, and no job stays in the queue: a printer whose set-up did not
-// finish is made again, and a job whose runner was killed before it sent
-// it leaves the queue. VORL_KILL_SWEEP_POINTS=N in the environment spreads
-// N kills over the calls before the first page and N over the rest of the
-// job, and N by the clock, in place of the few of CI; "every" kills at
-// every call, with 20 by the clock (a sweep to run by hand, for hours).
-// VORL_KILL_SWEEP_SHARD=I/N runs every Nth of those kills from the Ith, so
-// that several processes share a sweep.
+// the install with its printer's set-up, over the pages, as the spooled job
+// is to be sent, and inside the changes the job makes to files and stores
+// (each driver file half copied and whole before its rename, the output as
+// it is to be renamed over, a kept job's copy of its output, the spool file
+// and each store just changed). After each, the output that was there is
+// whole, and the next job into that machine prints the clean job, and no
+// job stays in the queue nor a file on the machine or beside the output: a
+// printer whose set-up did not finish is made again, a job whose runner was
+// killed before it sent it leaves the queue, and what the killed runner was
+// writing goes. VORL_KILL_SWEEP_POINTS=N in the environment spreads N kills
+// over the calls before the first page, N over the rest of the job, N over
+// the passes of each place inside a change, and N by the clock, in place of
+// the few of CI; "every" kills at every call and place, with 20 by the
+// clock (a sweep to run by hand, for hours). VORL_KILL_SWEEP_SHARD=I/N runs
+// every Nth of those kills from the Ith, so that several processes share a
+// sweep.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -155,26 +161,27 @@ TEST(KilledBoxJob, TheNextJobRemovesTheSettingsFileItLeft) {
 
 // How many kills each part of the first job gets: the calls before its
 // first page (the install, the printer's set-up, the job's settings), the
-// calls after, and kills by the clock. The sanitizer build, several times
-// slower and with nothing of its own to find in a killed process, kills at
-// the named points alone.
+// calls after, the passes of each place inside a change of a file or a
+// store, and kills by the clock. The sanitizer build, several times slower
+// and with nothing of its own to find in a killed process, kills at the
+// named calls alone.
 struct KillsPerPart {
-  unsigned long install = 0, rest = 0, timed = 0;
-  bool every = false;  // at every call
+  unsigned long install = 0, rest = 0, timed = 0, changes = 0;
+  bool every = false;  // at every call and place
   unsigned long shard = 0, shards = 1;
 };
 
 KillsPerPart Kills() {
   KillsPerPart k;
 #ifdef VORL_SANITIZED_BUILD
-  k = {0, 0, 0};
+  k = {0, 0, 0, 0};
 #else
-  k = {3, 2, 1};
+  k = {3, 2, 1, 1};
 #endif
   if (const char* points = std::getenv("VORL_KILL_SWEEP_POINTS")) {
     const unsigned long n = std::strtoul(points, nullptr, 10);
     k.every = std::string_view(points) == "every";
-    k.install = k.rest = n;
+    k.install = k.rest = k.changes = n;
     k.timed = k.every ? 20 : n;
   }
   if (const char* shard = std::getenv("VORL_KILL_SWEEP_SHARD")) {
@@ -185,12 +192,21 @@ KillsPerPart Kills() {
   return k;
 }
 
-// A kill at a stand-in call of the first job.
+// A kill at a stand-in call or place of the first job.
 struct KillPoint {
   std::string call;  // "*": any call
   unsigned long skip;
   std::string why;
+  bool keep_spool = false;  // the killed job is kept in the spool, its output a copy
 };
+
+// The places inside the changes to files and stores that every first job
+// passes: each file the install puts in place, half copied and whole before
+// it is renamed over its target; the output as the job's stream is to be
+// renamed over it; the spool file made before its job is seen, and left
+// after its job went; and each store just changed.
+constexpr std::string_view kChangePlaces[] = {"install_copy",    "install_rename",      "output_rename",
+                                              "spool_file_made", "spool_file_removing", "store_committed"};
 
 unsigned long Total(const CallCounts& calls) {
   return std::accumulate(calls.begin(), calls.end(), 0ul, [](unsigned long n, const auto& c) { return n + c.second; });
@@ -202,13 +218,32 @@ unsigned long CountOf(const CallCounts& calls, std::string_view call) {
   return 0;
 }
 
-// `n` calls spread evenly over [from, to), as kill points of any call.
-void SpreadKills(std::vector<KillPoint>& out, unsigned long from, unsigned long to, unsigned long n,
-                 const std::string& part) {
+// `n` calls of `call` ("*": any) spread evenly over [from, to), as kill
+// points.
+void SpreadKills(std::vector<KillPoint>& out, const std::string& call, unsigned long from, unsigned long to,
+                 unsigned long n, const std::string& part) {
+  n = std::min(n, to - from);
   for (unsigned long k = 0; k < n && to > from; ++k) {
     const unsigned long at = from + (to - from) * (2 * k + 1) / (2 * n);
-    out.push_back({"*", at, part + ", call " + std::to_string(at + 1)});
+    out.push_back({call, at, part + (call == "*" ? ", call " : ", pass ") + std::to_string(at + 1)});
   }
+}
+
+// What the killed runner left beside the job's output, and on the machine
+// outside its drive, once the next job printed and left the queue: files of
+// the output's folder other than the output and the runs' messages,
+// anything in the folder of the runners' claims, and any spool file.
+std::vector<std::string> LeftBehind(const SampleJob& job) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(job.output().parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& p = it->path();
+    if (p != job.output() && p != job.machine() && p.extension() != ".messages") out.push_back(p.filename());
+  }
+  for (fs::directory_iterator it(job.machine() / "vorl-print-jobs", ec), end; !ec && it != end; it.increment(ec))
+    out.push_back(it->path().lexically_relative(job.machine()));
+  for (const std::string& f : SpoolFiles(job.machine())) out.push_back(f);
+  return out;
 }
 
 class KilledFirstJob : public ::testing::TestWithParam<int> {
@@ -216,16 +251,29 @@ class KilledFirstJob : public ::testing::TestWithParam<int> {
   const Package& package() const { return GetParam() == 0 ? kPclPackage : kPsPackage; }
 };
 
-// What a machine holds after the job that followed a kill: the clean job,
-// and nothing left in the queue or on the drive.
+// Puts the clean job where the killed job's output goes, as a job printed
+// there before.
+void PrintedBefore(const SampleJob& job, const std::vector<std::uint8_t>& clean) {
+  std::ofstream(job.output(), std::ios::binary).write(reinterpret_cast<const char*>(clean.data()),
+                                                      static_cast<std::streamsize>(clean.size()));
+}
+
+// What a machine holds after a kill: the output as it was or with the whole
+// killed job, both the clean job; and after the job that followed, the
+// clean job, and nothing left in the queue, on the drive or beside the
+// output.
 void ExpectWhole(const SampleJob& next, const std::vector<std::uint8_t>& clean) {
+  EXPECT_EQ(JobDifference(next.package(), ReadBytes(next.output()), clean), "") << "the killed job cut the output";
   const JobExit printed = next.Run(FaultOptions{.keep_spool = false});
   ASSERT_TRUE(printed.exited && printed.code == 0) << "the next job: " << printed.Describe();
   EXPECT_EQ(JobDifference(next.package(), ReadBytes(next.output()), clean), "") << "the next job prints another job";
+  // The files first: opening the machine to read its queue starts its
+  // spooler in this process, which would sweep what the next job left.
+  EXPECT_EQ(LeftoverFiles(next.machine()), std::vector<std::string>{});
+  EXPECT_EQ(LeftBehind(next), std::vector<std::string>{});
   const auto jobs = SpoolJobs(next.machine(), next.package().printer);
   EXPECT_TRUE(jobs.empty()) << jobs.size() << " jobs stay in the queue, the first " << jobs.front().id
                             << (jobs.front().finished ? ", finished" : ", unfinished");
-  EXPECT_EQ(LeftoverFiles(next.machine()), std::vector<std::string>{});
 }
 
 TEST_P(KilledFirstJob, TheNextJobPrintsTheCleanJob) {
@@ -236,6 +284,7 @@ TEST_P(KilledFirstJob, TheNextJobPrintsTheCleanJob) {
   // in all, as the kills count them.
   FaultOptions counted{.keep_spool = false};
   counted.calls = dir / "calls.txt";
+  counted.stops = dir / "stops.txt";
   counted.calls_before_page = dir / "calls-before.txt";
   const SampleJob clean(dir / "clean", dir / "clean.prn", package());
   const auto started = std::chrono::steady_clock::now();
@@ -245,7 +294,8 @@ TEST_P(KilledFirstJob, TheNextJobPrintsTheCleanJob) {
   const auto reference = ReadBytes(clean.output());
   ASSERT_FALSE(reference.empty());
   EXPECT_TRUE(SpoolJobs(clean.machine(), package().printer).empty()) << "the printed job stays";
-  const CallCounts before = ReadCalls(dir / "calls-before.txt"), all = ReadCalls(dir / "calls.txt");
+  const CallCounts before = ReadCalls(dir / "calls-before.txt"), all = ReadCalls(dir / "calls.txt"),
+                   places = ReadCalls(dir / "stops.txt");
   const unsigned long install = Total(before), total = Total(all);
   ASSERT_GT(install, 100u);
   ASSERT_GT(total, install);
@@ -262,8 +312,20 @@ TEST_P(KilledFirstJob, TheNextJobPrintsTheCleanJob) {
     points.push_back({"CreateFileW", CountOf(before, "CreateFileW"), "as the job makes its page store"});
   points.push_back({"spool_file_of_job", 0, "as the spooled job is to be sent"});
   points.push_back({"job_printed", 0, "as the sent job is to leave the queue"});
-  SpreadKills(points, 0, install, kills.every ? install : kills.install, "before the first page");
-  SpreadKills(points, install, total, kills.every ? total - install : kills.rest, "after");
+  SpreadKills(points, "*", 0, install, kills.every ? install : kills.install, "before the first page");
+  SpreadKills(points, "*", install, total, kills.every ? total - install : kills.rest, "after");
+  // Inside the changes of files and stores; and a job kept in the spool,
+  // whose output is a copy: killed as the copy is half written beside the
+  // output, and as it is to be renamed over it.
+  for (const std::string_view place : kChangePlaces) {
+    const unsigned long passes = CountOf(places, place);
+    ASSERT_GT(passes, 0u) << "the clean job passed no " << place;
+    SpreadKills(points, std::string(place), 0, passes, kills.every ? passes : kills.changes, std::string(place));
+  }
+  if (kills.changes > 0 || kills.every) {
+    points.push_back({"output_copy", 0, "as the kept job's copy of its output is half written", true});
+    points.push_back({"output_rename", 0, "as the kept job's copy is to be renamed over its output", true});
+  }
 
   const fs::path run = dir / "run";
   for (std::size_t i = kills.shard; i < points.size(); i += kills.shards) {
@@ -272,7 +334,8 @@ TEST_P(KilledFirstJob, TheNextJobPrintsTheCleanJob) {
     fs::remove_all(run);
     fs::create_directories(run);
     const SampleJob job(run / "machine", run / "job.prn", package());
-    FaultOptions kill{.keep_spool = false};
+    PrintedBefore(job, reference);
+    FaultOptions kill{.keep_spool = point.keep_spool};
     kill.kill_call = point.call;
     kill.kill_skip = point.skip;
     const JobExit killed = job.Run(kill);
@@ -288,6 +351,7 @@ TEST_P(KilledFirstJob, TheNextJobPrintsTheCleanJob) {
     fs::remove_all(run);
     fs::create_directories(run);
     const SampleJob job(run / "machine", run / "job.prn", package());
+    PrintedBefore(job, reference);
     const fs::path messages = run / "killed.messages";
     const pid_t pid = job.Start(FaultOptions{.keep_spool = false}, messages);
     ASSERT_GT(pid, 0);
@@ -297,9 +361,11 @@ TEST_P(KilledFirstJob, TheNextJobPrintsTheCleanJob) {
     ASSERT_TRUE(killed.signal == SIGKILL || (killed.exited && killed.code == 0)) << killed.Describe();
     ExpectWhole(job, reference);
   }
+  unsigned long passes = 0;
+  for (const std::string_view place : kChangePlaces) passes += CountOf(places, place);
   std::cout << package().file << ": " << points.size() << " kills at calls of " << total << " (" << install
-            << " before the first page), " << kills.timed << " by the clock; shard " << kills.shard << " of "
-            << kills.shards << "\n";
+            << " before the first page) and at places of " << passes << " inside changes, " << kills.timed
+            << " by the clock; shard " << kills.shard << " of " << kills.shards << "\n";
   fs::remove_all(dir);
 }
 

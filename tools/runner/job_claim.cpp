@@ -16,6 +16,7 @@
 #include "vplat/kernel.h"
 #include "vplat/machine.h"
 #include "vplat/spooler.h"
+#include "vplat/whole_file.h"
 
 namespace runner {
 namespace {
@@ -25,21 +26,9 @@ namespace fs = std::filesystem;
 fs::path claims_folder() { return vplat::machine_root() / "vorl-print-jobs"; }
 fs::path temp_claims_folder() { return vplat::machine_root() / "vorl-print-temp-files"; }
 
-// Locks `fd` for this process, waiting when `wait`; false when another holds it.
-bool lock(int fd, bool wait) {
-  int r = 0;
-  while ((r = ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB))) != 0 && errno == EINTR) {
-  }
-  return r == 0;
-}
+using vplat::still_named;
 
-// Whether the file behind `fd` still has the name `file`: a claim settled
-// meanwhile has none.
-bool still_named(int fd, const fs::path& file) {
-  struct stat held {}, named {};
-  return ::fstat(fd, &held) == 0 && ::stat(file.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-         held.st_ino == named.st_ino;
-}
+bool lock(int fd, bool wait) { return vplat::lock_host_file(fd, wait); }
 
 // The job a claim's file name names: digits alone.
 bool job_of(const std::string& name, DWORD& job) {
@@ -68,6 +57,8 @@ bool remove_linked(int fd, const fs::path& file) {
 }
 
 }  // namespace
+
+std::filesystem::path handed_over_stream(DWORD job) { return claims_folder() / (std::to_string(job) + ".stream"); }
 
 JobClaim::~JobClaim() {
   if (fd_ >= 0) ::close(fd_);
@@ -103,6 +94,8 @@ bool JobClaim::take(DWORD job, std::string& error) {
 
 void JobClaim::settle() {
   if (fd_ < 0) return;
+  // The stream handed over from beside the claim goes before it.
+  ::unlink(handed_over_stream(job_).c_str());
   // The name goes while the lock is held: a runner that opened the claim
   // meanwhile finds it nameless once it holds it, and lets it be.
   ::unlink(file_.c_str());
@@ -134,7 +127,12 @@ bool remove_unsent_jobs(std::string& error) {
     // A job still spooling is its process's, which the spooler removes when
     // that process went: the claim stays until the job is gone.
     const DWORD removed = vplat::remove_unsent_job(job);
-    if (removed == ERROR_SUCCESS) ::unlink(it->path().c_str());
+    if (removed == ERROR_SUCCESS) {
+      // A stream it was handing over goes with it: it never reached the
+      // output, and its job has left the spool.
+      ::unlink(handed_over_stream(job).c_str());
+      ::unlink(it->path().c_str());
+    }
     ::close(fd);
     if (removed != ERROR_SUCCESS && removed != ERROR_BUSY) {
       error = "cannot remove the spool job " + std::to_string(job) + ", which was never sent (error " +

@@ -41,6 +41,12 @@ class JobClaim {
   std::filesystem::path file_;
 };
 
+// The second name of job `job`'s spool file that its runner hands the job's
+// stream over from, renamed over the output: beside the claim, held only
+// while the claim is. A runner killed meanwhile leaves it with its claim,
+// and the next runner removes both; nothing is left beside the output.
+std::filesystem::path handed_over_stream(DWORD job);
+
 // Removes from the open machine's queues the finished jobs whose runners
 // went without sending them, with their claims, and the claims of jobs that
 // are gone. False with why when a job cannot be removed.

@@ -31,9 +31,12 @@ struct Delivery {
 
 // Puts the finished job's stream `spool` at `output`: the spool file itself
 // when the job leaves the spool and a rename can put it in place (a new or
-// plain file on the spool's file system), else a copy. Unless `keep`, the
-// job leaves the spool, also when the output failed: a job the user did not
-// ask to keep never stays behind.
+// plain file on the spool's file system), else a copy, which a file gets
+// whole, renamed over it from beside it. A runner killed at any moment
+// leaves an output file as it was or with the whole job, and nothing of its
+// own beside it that the next job does not remove. Unless `keep`, the job
+// leaves the spool, also when the output failed: a job the user did not ask
+// to keep never stays behind.
 Delivery deliver(const std::filesystem::path& spool, const std::filesystem::path& output, DWORD job, bool keep);
 
 }  // namespace runner

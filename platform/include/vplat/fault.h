@@ -48,8 +48,11 @@ VPLAT_API std::vector<std::pair<std::string, DWORD>> fired_failures();
 // of what a killed process leaves behind.
 VPLAT_API void kill_at_call(std::string_view function, unsigned long skip);
 // A place of a stand-in service that cannot fail where a test may have the
-// process killed: kill_at_call names it. It is no call: not counted.
+// process killed: kill_at_call names it. It is no call: counted apart from
+// the calls, and never killed at by a kill of any call.
 VPLAT_API void stop_point(std::string_view name);
+// Every stop point passed since the counts were last reset, with how often.
+VPLAT_API std::vector<std::pair<std::string, unsigned long>> stop_counts();
 
 class ScopedFailure {
  public:

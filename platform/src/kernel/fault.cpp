@@ -28,10 +28,12 @@ struct NameHash {
   std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
+using Counts = std::unordered_map<std::string, unsigned long, NameHash, std::equal_to<>>;
+
 struct State {
   std::mutex m;
   std::map<std::string, Armed, std::less<>> armed;
-  std::unordered_map<std::string, unsigned long, NameHash, std::equal_to<>> calls;
+  Counts calls, stops;
   std::vector<std::pair<std::string, DWORD>> fired;
   std::atomic<int> active{0};
   // The call the process is killed at: of `kill_name` (empty: any call),
@@ -85,6 +87,8 @@ void kill_at_call(std::string_view function, unsigned long skip) {
 void stop_point(std::string_view name) {
   State& s = state();
   std::lock_guard g(s.m);
+  if (auto it = s.stops.find(name); it != s.stops.end()) ++it->second;
+  else s.stops.emplace(name, 1);
   if (s.kill_armed && s.kill_name == name && s.kill_skip-- == 0) ::raise(SIGKILL);
 }
 
@@ -123,18 +127,28 @@ unsigned long call_count(std::string_view function) {
   return it == s.calls.end() ? 0 : it->second;
 }
 
-std::vector<std::pair<std::string, unsigned long>> call_counts() {
+namespace {
+
+// The counts of one of the tables, by name.
+std::vector<std::pair<std::string, unsigned long>> sorted(Counts State::*table) {
   State& s = state();
   std::lock_guard g(s.m);
-  std::vector<std::pair<std::string, unsigned long>> all(s.calls.begin(), s.calls.end());
+  std::vector<std::pair<std::string, unsigned long>> all((s.*table).begin(), (s.*table).end());
   std::sort(all.begin(), all.end());
   return all;
 }
+
+}  // namespace
+
+std::vector<std::pair<std::string, unsigned long>> call_counts() { return sorted(&State::calls); }
+
+std::vector<std::pair<std::string, unsigned long>> stop_counts() { return sorted(&State::stops); }
 
 void reset_call_counts() {
   State& s = state();
   std::lock_guard g(s.m);
   s.calls.clear();
+  s.stops.clear();
   s.fired.clear();
 }
 

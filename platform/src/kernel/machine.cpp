@@ -24,6 +24,7 @@
 #include "kernel/codepage_tables.h"
 #include "kernel/sql.h"
 #include "vplat/errors.h"
+#include "vplat/fault.h"
 #include "vplat/kernel/codepage.h"
 
 namespace fs = std::filesystem;
@@ -49,6 +50,7 @@ using LogHeader = std::array<unsigned char, kLogHeaderSize>;
 struct Machine {
   fs::path root;
   sqlite3* db = nullptr;
+  std::uint64_t opening = 0;  // this opening's number
   int tx_depth = 0;
   bool tx_failed = false;
   std::unordered_map<std::string, sqlite3_stmt*> statements;
@@ -62,6 +64,7 @@ struct Machine {
 
 // Marks are never given twice, over all machines this process opens.
 std::uint64_t g_last_mark = 0;
+std::uint64_t g_openings = 0;
 
 std::recursive_mutex& lock() {
   static std::recursive_mutex m;
@@ -151,6 +154,7 @@ bool open_machine(const fs::path& root, std::string* error) {
   }
   machine().root = canonical;
   machine().db = db;
+  machine().opening = ++g_openings;
   machine().seen_header.reset();
   machine().facts.clear();
   ++g_generation;
@@ -225,7 +229,10 @@ bool db_transaction(const std::function<bool()>& body) {
       exec(m.db, "ROLLBACK", nullptr);
       return false;
     }
-    return exec(m.db, "COMMIT", nullptr);
+    if (!exec(m.db, "COMMIT", nullptr)) return false;
+    // The store changed and the caller goes on: a place a test may kill at.
+    stop_point("store_committed");
+    return true;
   }
   return ok;
 }
@@ -289,6 +296,11 @@ bool read_log_header(sqlite3* db, LogHeader& out) {
 }
 
 }  // namespace
+
+std::uint64_t machine_opening() {
+  std::lock_guard g(lock());
+  return machine().opening;
+}
 
 std::uint64_t database_mark() {
   std::lock_guard g(lock());

@@ -22,6 +22,7 @@
 #include "vplat/fault.h"
 #include "vplat/machine.h"
 #include "vplat/module_services.h"
+#include "vplat/whole_file.h"
 
 namespace fs = std::filesystem;
 
@@ -489,11 +490,14 @@ namespace vplat {
 
 namespace {
 
-// Puts a whole file at `windows_path`: `write` fills a name of this process
-// and call alone, which is then renamed over the target, so processes
-// installing at once never see a part-written file.
-bool install_whole_file(std::u16string_view windows_path, const std::function<bool(const fs::path&, std::error_code&)>& write,
-                        const std::string& what, std::string* error) {
+// The installs' own files beside their targets: a process installing at
+// once with this one, or loading the module, never sees a part-written
+// file, and the next install into the folder removes what a killed one left.
+constexpr ReplacementKind kInstalling{"", "installing", "install"};
+
+// Puts a whole file at `windows_path`: `write` fills it.
+bool install_whole_file(std::u16string_view windows_path, const std::function<bool(WholeFile&)>& write,
+                        std::optional<mode_t> mode, const std::string& what, std::string* error) {
   auto target = map_path(windows_path);
   if (!target) {
     if (error) *error = "path refused: " + to_utf8(windows_path);
@@ -501,14 +505,13 @@ bool install_whole_file(std::u16string_view windows_path, const std::function<bo
   }
   std::error_code ec;
   fs::create_directories(target->parent_path(), ec);
-  static std::atomic<unsigned> installs{0};
-  fs::path temp = *target;
-  temp += "." + std::to_string(::getpid()) + "." + std::to_string(installs++) + ".installing";
-  if (!ec && write(temp, ec)) fs::rename(temp, *target, ec);
   if (ec) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
     if (error) *error = "cannot install " + what + ": " + ec.message();
+    return false;
+  }
+  WholeFile file(*target, kInstalling);
+  if (!file.ok() || !write(file) || !file.put_in_place(mode)) {
+    if (error) *error = "cannot install " + what + ": " + file.error();
     return false;
   }
   return true;
@@ -517,21 +520,19 @@ bool install_whole_file(std::u16string_view windows_path, const std::function<bo
 }  // namespace
 
 bool install_module(const fs::path& built, std::u16string_view windows_path, std::string* error) {
+  struct stat st {};
+  if (::stat(built.c_str(), &st) != 0) {
+    if (error) *error = "cannot install " + built.string() + ": " + std::strerror(errno);
+    return false;
+  }
   return install_whole_file(
-      windows_path,
-      [&](const fs::path& temp, std::error_code& ec) { return fs::copy_file(built, temp, fs::copy_options::none, ec); },
-      built.string(), error);
+      windows_path, [&](WholeFile& file) { return file.copy_from(built); }, st.st_mode & 07777, built.string(),
+      error);
 }
 
 bool install_file_contents(std::string_view bytes, std::u16string_view windows_path, std::string* error) {
   return install_whole_file(
-      windows_path,
-      [&](const fs::path& temp, std::error_code& ec) {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!(out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) && out.flush()))
-          ec = std::make_error_code(std::errc::io_error);
-        return !ec;
-      },
+      windows_path, [&](WholeFile& file) { return file.write(bytes.data(), bytes.size()); }, std::nullopt,
       to_utf8(windows_path), error);
 }
 

@@ -101,6 +101,11 @@ class Stmt {
 // mark is a new one.
 std::uint64_t database_mark();
 
+// The number of the open machine's opening in this process, never given
+// twice: a machine closed and opened again is opened anew, whatever address
+// its connection has. 0 when none is open.
+std::uint64_t machine_opening();
+
 inline bool exec(sqlite3* db, const char* text) {
   return db && sqlite3_exec(db, text, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
@@ -116,11 +121,10 @@ class Schema {
   sqlite3* db() {
     sqlite3* db = machine_db();
     if (!db) return nullptr;
-    const std::filesystem::path root = machine_root();
-    if (db != done_db_ || root != done_root_) {
+    const std::uint64_t opening = machine_opening();
+    if (opening != done_opening_) {
       if (!exec(db, text_)) return nullptr;
-      done_db_ = db;
-      done_root_ = root;
+      done_opening_ = opening;
       if (started_) started_(db);
     }
     return db;
@@ -129,8 +133,7 @@ class Schema {
  private:
   const char* text_;
   void (*started_)(sqlite3*);
-  sqlite3* done_db_ = nullptr;
-  std::filesystem::path done_root_;
+  std::uint64_t done_opening_ = 0;
 };
 
 // The time stamps the tables keep: FILETIME ticks (100 ns since 1601, UTC).

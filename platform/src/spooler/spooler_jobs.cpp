@@ -75,10 +75,15 @@ SYSTEMTIME system_time_of(std::int64_t ticks) {
   return s;
 }
 
-std::u16string spool_path_of(std::int64_t job) {
+// The name of a job's spool file in the spool directory.
+std::string spool_name_of(std::int64_t job) {
   char name[32];
   std::snprintf(name, sizeof name, "%05lld.SPL", static_cast<long long>(job));
-  return std::u16string(kSpoolDirectory) + u"\\" + from_utf8(name);
+  return name;
+}
+
+std::u16string spool_path_of(std::int64_t job) {
+  return std::u16string(kSpoolDirectory) + u"\\" + from_utf8(spool_name_of(job));
 }
 
 struct JobRecord {
@@ -166,8 +171,39 @@ bool remove_job(sqlite3* d, std::int64_t id, std::u16string_view spool_file, boo
   });
   if (!ok) return false;
   std::error_code ec;
-  if (auto host = map_path(spool_file); gone && host) fs::remove(*host, ec);
+  if (auto host = map_path(spool_file); gone && host) {
+    stop_point("spool_file_removing");
+    fs::remove(*host, ec);
+  }
   return true;
+}
+
+// Removes the spool files whose jobs went while the files stayed (a process
+// killed between the two): files of the spool directory named by an id
+// the spooler has given out, that no job holds. A job still being started
+// has an id given out after those, and keeps its file.
+void remove_orphaned_spool_files(sqlite3* d) {
+  std::int64_t given = 0;
+  {
+    sql::Stmt q(d, "SELECT seq FROM sqlite_sequence WHERE name = 'spl_jobs'");
+    if (!q.row()) return;
+    given = q.i64(0);
+  }
+  const auto dir = map_path(kSpoolDirectory);
+  if (!dir) return;
+  std::error_code ec;
+  for (fs::directory_iterator it(*dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const std::size_t digits = name.find_first_not_of("0123456789");
+    if (digits == 0 || digits > 18 || digits == std::string::npos) continue;
+    const std::int64_t id = std::stoll(name.substr(0, digits));
+    if (id > given || name != spool_name_of(id)) continue;
+    sql::Stmt q(d, "SELECT 1 FROM spl_jobs WHERE id = ?1");
+    q.bind(1, id);
+    if (q.step() != SQLITE_DONE) continue;
+    std::error_code ignored;
+    fs::remove(it->path(), ignored);
+  }
 }
 
 }  // namespace
@@ -183,6 +219,7 @@ void remove_abandoned_jobs(sqlite3* d) {
     }
   }
   for (const auto& [id, file] : gone) remove_job(d, id, file, true);
+  remove_orphaned_spool_files(d);
 }
 
 bool end_job(sqlite3* d, PrinterHandle& h) {
@@ -266,7 +303,9 @@ DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
     file = SpoolFile(::open(host->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     // Held before the job is seen: a spooler starting meanwhile in another
     // process finds it alive.
-    return file.hold();
+    if (!file.hold()) return false;
+    stop_point("spool_file_made");
+    return true;
   });
   if (!ok) {
     if (file.is_open()) {
