@@ -116,6 +116,11 @@ class Schema {
   sqlite3* db() {
     sqlite3* db = machine_db();
     if (!db) return nullptr;
+    // The root is compared only after a machine was opened or closed: a
+    // copy and compare of the path on every call cost the spooler's writes
+    // much of their time.
+    const std::uint64_t generation = machine_generation();
+    if (db == done_db_ && generation == done_generation_) return db;
     const std::filesystem::path root = machine_root();
     if (db != done_db_ || root != done_root_) {
       if (!exec(db, text_)) return nullptr;
@@ -123,6 +128,7 @@ class Schema {
       done_root_ = root;
       if (started_) started_(db);
     }
+    done_generation_ = generation;
     return db;
   }
 
@@ -131,6 +137,7 @@ class Schema {
   void (*started_)(sqlite3*);
   sqlite3* done_db_ = nullptr;
   std::filesystem::path done_root_;
+  std::uint64_t done_generation_ = 0;
 };
 
 // The time stamps the tables keep: FILETIME ticks (100 ns since 1601, UTC).
