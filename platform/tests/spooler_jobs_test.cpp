@@ -383,19 +383,20 @@ TEST_F(SpoolerTest, AFullSpoolDiskCutsTheWriteShort) {
   EXPECT_BYTES_EQ(hex("41 41 41 41 41 41 42 42 42 42"), read_file(*vplat::spool_file_of_job(job)));
 }
 
-// A job's writes see at once what another process changes meanwhile: the
-// spool disk filling up, the printer deleted.
+// A job's writes see at once what another process, or this one, changes
+// meanwhile: the spool disk filling up, the printer deleted.
 TEST_F(SpoolerTest, AJobSeesWhatAnotherProcessChangesMeanwhile) {
   struct Case {
     const char* name;
-    const char* sql;
-    DWORD written;  // of the second write of 6 bytes
+    const char* sql;  // run by another process; null: the limit set by this one
+    DWORD written;    // of the second write of 6 bytes
     DWORD error;
   };
   const Case cases[] = {
       {"nothing", "SELECT 1", 6, 0},
       {"the spool disk fills up", "INSERT OR REPLACE INTO facts(key, value) VALUES('SpoolFileLimit', '10')", 2,
        ERROR_DISK_FULL},
+      {"the spool disk fills up, told here", nullptr, 2, ERROR_DISK_FULL},
       {"the printer is deleted", "DELETE FROM spl_printers", 0, ERROR_PRINTER_DELETED},
   };
   for (const Case& c : cases) {
@@ -405,11 +406,15 @@ TEST_F(SpoolerTest, AJobSeesWhatAnotherProcessChangesMeanwhile) {
     ASSERT_TRUE(write(p, Bytes(6, 0x41)));
     ASSERT_TRUE(write(p, Bytes(1, 0x41)));
     ASSERT_TRUE(write(p, Bytes(1, 0x41)));  // a second look at an unchanged machine
-    sqlite3* other = nullptr;
-    ASSERT_EQ(SQLITE_OK, sqlite3_open((machine_.root() / "machine.db").c_str(), &other));
-    sqlite3_busy_timeout(other, 5000);
-    EXPECT_EQ(SQLITE_OK, sqlite3_exec(other, c.sql, nullptr, nullptr, nullptr)) << sqlite3_errmsg(other);
-    sqlite3_close(other);
+    if (c.sql) {
+      sqlite3* other = nullptr;
+      ASSERT_EQ(SQLITE_OK, sqlite3_open((machine_.root() / "machine.db").c_str(), &other));
+      sqlite3_busy_timeout(other, 5000);
+      EXPECT_EQ(SQLITE_OK, sqlite3_exec(other, c.sql, nullptr, nullptr, nullptr)) << sqlite3_errmsg(other);
+      sqlite3_close(other);
+    } else {
+      ASSERT_TRUE(vplat::set_machine_fact("SpoolFileLimit", "10"));
+    }
     Bytes more(6, 0x42);
     DWORD written = 99;
     SetLastError(0);
@@ -419,6 +424,29 @@ TEST_F(SpoolerTest, AJobSeesWhatAnotherProcessChangesMeanwhile) {
     if (c.error != ERROR_PRINTER_DELETED) EXPECT_TRUE(EndDocPrinter(p));
     ASSERT_TRUE(vplat::set_machine_fact("SpoolFileLimit", ""));
   }
+}
+
+// A printer handle serves the machine it was opened on: not another machine
+// opened meanwhile, and again its own once that is open again.
+TEST_F(SpoolerTest, AHandleServesOnlyItsOwnMachine) {
+  Printer p(open(0));
+  const DWORD job = start(p, u"Moved");
+  ASSERT_NE(0u, job) << GetLastError();
+  ASSERT_TRUE(write(p, Bytes(3, 0x41)));
+  {
+    vplat::testing::TempMachine other;
+    DWORD written = 99;
+    Bytes b(2, 0x42);
+    SetLastError(0);
+    EXPECT_FALSE(WritePrinter(p, b.data(), 2, &written));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(written, 0u);
+  }
+  machine_.reopen();
+  ASSERT_TRUE(write(p, Bytes(2, 0x43)));
+  ASSERT_TRUE(EndDocPrinter(p));
+  EXPECT_BYTES_EQ(hex("41 41 41 43 43"), read_file(*vplat::spool_file_of_job(job)));
+  EXPECT_EQ(vplat::write_printer_sizes(job), (std::vector<DWORD>{3, 2}));  // the refused write is none of the job's
 }
 
 }  // namespace

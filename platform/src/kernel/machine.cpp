@@ -60,6 +60,9 @@ struct Machine {
   // Facts read under `facts_mark`; a missing fact is kept as nullopt.
   std::unordered_map<std::string, std::optional<std::string>> facts;
   std::uint64_t facts_mark = 0;
+  // The connection's main database file, asked for once: a mark is taken on
+  // every spooler write.
+  sqlite3_file* main_file = nullptr;
 };
 
 // Marks are never given twice, over all machines this process opens.
@@ -154,6 +157,7 @@ bool open_machine(const fs::path& root, std::string* error) {
   }
   machine().root = canonical;
   machine().db = db;
+  machine().main_file = nullptr;
   machine().opening = ++g_openings;
   machine().seen_header.reset();
   machine().facts.clear();
@@ -277,11 +281,11 @@ namespace {
 // processes, read as SQLite's own readers read it: both copies, which agree
 // unless a commit is writing them. False when the connection has no log
 // index mapped, or it is being written.
-bool read_log_header(sqlite3* db, LogHeader& out) {
-  sqlite3_file* file = nullptr;
-  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods ||
-      file->pMethods->iVersion < 2 || !file->pMethods->xShmMap)
-    return false;
+bool read_log_header(Machine& m, LogHeader& out) {
+  if (!m.main_file && sqlite3_file_control(m.db, "main", SQLITE_FCNTL_FILE_POINTER, &m.main_file) != SQLITE_OK)
+    m.main_file = nullptr;
+  sqlite3_file* file = m.main_file;
+  if (!file || !file->pMethods || file->pMethods->iVersion < 2 || !file->pMethods->xShmMap) return false;
   void volatile* region = nullptr;
   if (file->pMethods->xShmMap(file, 0, 32768, 0, &region) != SQLITE_OK || !region) return false;
   const auto* p = static_cast<const volatile unsigned char*>(region);
@@ -306,7 +310,7 @@ std::uint64_t database_mark() {
   std::lock_guard g(lock());
   Machine& m = machine();
   LogHeader now;
-  if (!m.db || m.tx_depth > 0 || !read_log_header(m.db, now)) {
+  if (!m.db || m.tx_depth > 0 || !read_log_header(m, now)) {
     m.seen_header.reset();
     return m.mark = ++g_last_mark;
   }

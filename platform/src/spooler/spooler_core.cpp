@@ -192,11 +192,20 @@ void SpoolFile::discard() {
 
 PrinterHandle* find_handle(HANDLE h, DWORD& error, bool printer_only) {
   auto it = handles().find(reinterpret_cast<ULONG_PTR>(h));
-  if (it == handles().end() || it->second->machine != machine_root()) {
+  if (it == handles().end()) {
     error = ERROR_INVALID_HANDLE;
     return nullptr;
   }
   PrinterHandle& st = *it->second;
+  // The machine can have changed only when one was opened or closed.
+  const std::uint64_t generation = machine_generation();
+  if (st.machine_seen != generation) {
+    if (st.machine != machine_root()) {
+      error = ERROR_INVALID_HANDLE;
+      return nullptr;
+    }
+    st.machine_seen = generation;
+  }
   if (st.server) {
     if (printer_only) {
       error = ERROR_INVALID_HANDLE;

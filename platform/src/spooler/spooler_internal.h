@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -84,12 +85,22 @@ struct PrinterHandle {
   std::u16string datatype;            // from the defaults; empty: the printer's
   std::vector<std::uint8_t> devmode;  // from the defaults; empty: the printer's
   std::filesystem::path machine;      // the machine it was opened on
+  // The machine generation under which `machine` was last found open.
+  std::uint64_t machine_seen = 0;
   DWORD job = 0;
   SpoolFile spool;
   bool in_page = false;
   // The database's mark when the printer was last found there: every write
-  // of a job asks for the handle again.
+  // of a job asks for the handle again, and a found handle's mark is the
+  // one of that look.
   std::uint64_t printer_seen = 0;
+  // The job's spool disk limit as read under the mark `limit_seen`: a write
+  // reads it again only when the database changed.
+  std::uint64_t spool_limit = UINT64_MAX;
+  std::uint64_t limit_seen = 0;
+  // The sizes of the job's WritePrinter calls (kept beyond the handle, for
+  // tests); guarded by machine_db_lock().
+  std::shared_ptr<std::vector<DWORD>> write_sizes;
 };
 
 // The handle's state, or null with the error for the caller (no machine, not a

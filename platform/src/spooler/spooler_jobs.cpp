@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <vector>
 #include <cstdio>
 #include <filesystem>
@@ -27,23 +28,17 @@ namespace vplat::spl {
 namespace {
 
 // The sizes of every WritePrinter call per job, for tests of how a driver
-// cuts its output.
-std::mutex& write_sizes_lock() {
-  static std::mutex m;
-  return m;
-}
-std::map<DWORD, std::vector<DWORD>>& write_sizes() {
-  static auto* sizes = new std::map<DWORD, std::vector<DWORD>>;
+// cuts its output; guarded by machine_db_lock(). The job's handle holds its
+// list, so that a write adds to it without a look-up.
+std::map<DWORD, std::shared_ptr<std::vector<DWORD>>>& write_sizes() {
+  static auto* sizes = new std::map<DWORD, std::shared_ptr<std::vector<DWORD>>>;
   return *sizes;
 }
-void record_write_size(DWORD job, DWORD size) {
-  std::lock_guard g(write_sizes_lock());
-  write_sizes()[job].push_back(size);
-}
 // A new job starts its record afresh (job ids start again on a new machine).
-void forget_write_sizes(DWORD job) {
-  std::lock_guard g(write_sizes_lock());
-  write_sizes().erase(job);
+std::shared_ptr<std::vector<DWORD>> new_write_sizes(DWORD job) {
+  auto& list = write_sizes()[job];
+  list = std::make_shared<std::vector<DWORD>>();
+  return list;
 }
 
 // The largest spool file the spool disk holds (fact "SpoolFileLimit", in
@@ -52,6 +47,17 @@ std::uint64_t spool_file_limit() {
   const auto v = machine_fact("SpoolFileLimit");
   if (!v || v->empty()) return UINT64_MAX;
   return std::strtoull(v->c_str(), nullptr, 10);
+}
+
+// The limit for a write through a handle just found: read again only when
+// the database changed since the handle's last read (a write is made for
+// every kilobyte a driver replays, a fact read costs much more).
+std::uint64_t spool_file_limit(PrinterHandle& h) {
+  if (h.limit_seen != h.printer_seen) {
+    h.spool_limit = spool_file_limit();
+    h.limit_seen = h.printer_seen;
+  }
+  return h.spool_limit;
 }
 
 
@@ -316,7 +322,7 @@ DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
     return fail(ERROR_NO_SPOOL_SPACE);
   }
   st->job = static_cast<DWORD>(id);
-  forget_write_sizes(st->job);
+  st->write_sizes = new_write_sizes(st->job);
   st->spool = std::move(file);
   st->in_page = false;
   return st->job;
@@ -348,9 +354,9 @@ BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWr
   DWORD error = 0;
   PrinterHandle* st = job_handle(hPrinter, error);
   if (!st) return fail(error);
-  record_write_size(st->job, cbBuf);
+  if (st->write_sizes) st->write_sizes->push_back(cbBuf);
   const std::size_t done = st->spool.write(
-      std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(pBuf), cbBuf), spool_file_limit());
+      std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(pBuf), cbBuf), spool_file_limit(*st));
   *pcWritten = static_cast<DWORD>(done);
   return done == cbBuf ? TRUE : fail(ERROR_DISK_FULL);
 }
@@ -476,9 +482,9 @@ std::vector<SpoolJob> spool_jobs(std::u16string_view printer) {
 }
 
 std::vector<DWORD> write_printer_sizes(DWORD job_id) {
-  std::lock_guard g(write_sizes_lock());
+  std::lock_guard g(machine_db_lock());
   auto it = write_sizes().find(job_id);
-  return it == write_sizes().end() ? std::vector<DWORD>{} : it->second;
+  return it == write_sizes().end() ? std::vector<DWORD>{} : *it->second;
 }
 
 bool job_printed(DWORD job_id) {
