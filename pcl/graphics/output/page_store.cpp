@@ -29,25 +29,31 @@ int Offsets(const PageStore& s, std::uint16_t index, OffsetEntry* out) {
   return GetRecord(&s.offsets, static_cast<std::uint32_t>(index - s.first_index), out);
 }
 
+// Makes the window hold the byte of the page being read at `at`: when it
+// does not, as much of the page from there on as the window takes is read
+// from the file, in one read, with a seek only when the file may stand
+// elsewhere. False when that seek or read fails.
+bool HoldInWindow(const SegmentIndex& s, ReadWindow& w, TempFile* file, std::uint32_t at) {
+  if (at >= w.start && at - w.start < w.length) return true;
+  w.length = 0;
+  const std::uint32_t fill = std::min(kReadWindowBytes, static_cast<std::uint32_t>(s.end) - at);
+  const bool there = w.file_at == at && file->position == at;
+  w.file_at = kFileStandsUnknown;
+  if ((!there && SeekTempFile(file, at) != 0) || ReadTempFile(file, w.bytes, fill) != fill) return false;
+  w.start = at;
+  w.length = fill;
+  w.file_at = at + fill;
+  return true;
+}
+
 // The n bytes of the page being read at its reading position, from the
-// window. Bytes it does not hold are read from the file first: as much of
-// the page from there on as the window takes, in one read, with a seek only
-// when the file may stand elsewhere. False when that seek or read fails.
+// window. False when they are not all in the page, or a read fails.
 bool ReadPageBytes(const SegmentIndex& s, ReadWindow& w, TempFile* file, std::uint8_t* out, std::uint32_t n) {
   std::uint32_t at = s.position;
   const auto end = static_cast<std::uint32_t>(s.end);
   if (n > end - at) return false;
   while (n > 0) {
-    if (at < w.start || at - w.start >= w.length) {
-      w.length = 0;
-      const std::uint32_t fill = std::min(kReadWindowBytes, end - at);
-      const bool there = w.file_at == at && file->position == at;
-      w.file_at = kFileStandsUnknown;
-      if ((!there && SeekTempFile(file, at) != 0) || ReadTempFile(file, w.bytes, fill) != fill) return false;
-      w.start = at;
-      w.length = fill;
-      w.file_at = at + fill;
-    }
+    if (!HoldInWindow(s, w, file, at)) return false;
     const std::uint32_t from = at - w.start;
     const std::uint32_t count = std::min(n, w.length - from);
     std::memcpy(out, w.bytes + from, count);
@@ -178,6 +184,18 @@ std::int64_t ReadRawBytes(SegmentIndex* s, ReadWindow* w, TempFile* file, std::u
   const std::uint32_t count = std::min(n, left);
   if (count == 0) return 0;
   if (!ReadPageBytes(*s, *w, file, buffer, count)) return -1;
+  s->position += count;
+  return count;
+}
+
+std::int64_t ReadRawRun(SegmentIndex* s, ReadWindow* w, TempFile* file, const std::uint8_t** bytes) {
+  if (!s || !w || !file || !bytes || !Reading(*s)) return -1;
+  const std::uint32_t left = static_cast<std::uint32_t>(s->segment_end) - s->position;
+  if (left == 0) return 0;
+  if (!HoldInWindow(*s, *w, file, s->position)) return -1;
+  const std::uint32_t from = s->position - w->start;
+  const std::uint32_t count = std::min(left, w->length - from);
+  *bytes = w->bytes + from;
   s->position += count;
   return count;
 }
@@ -369,6 +387,11 @@ int BeginPageReplay(OutputChannel* c, std::uint16_t index) {
 std::int64_t ReadReplayBytes(OutputChannel* c, std::uint8_t* buffer, std::uint32_t n) {
   PageStore* s = StoreOf(c);
   return s ? ReadRawBytes(&s->segments, &s->window, &s->file, buffer, n) : -1;
+}
+
+std::int64_t ReadReplayRun(OutputChannel* c, const std::uint8_t** bytes) {
+  PageStore* s = StoreOf(c);
+  return s ? ReadRawRun(&s->segments, &s->window, &s->file, bytes) : -1;
 }
 
 int ReadReplayHeader(OutputChannel* c, std::uint16_t* kind, std::uint16_t* length) {

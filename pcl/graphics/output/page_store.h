@@ -148,6 +148,12 @@ struct PageStore {
 // Up to n raw bytes of the current segment: the count read.
 [[nodiscard]] std::int64_t ReadRawBytes(SegmentIndex* index, ReadWindow* window, TempFile* file, std::uint8_t* buffer,
                                         std::uint32_t n);
+// The raw bytes of the current segment that the window holds from the
+// reading position on, read into it first when it holds none: `bytes`
+// points into the window until the next read. The count; 0 at the
+// segment's end.
+[[nodiscard]] std::int64_t ReadRawRun(SegmentIndex* index, ReadWindow* window, TempFile* file,
+                                      const std::uint8_t** bytes);
 // The next entry header, when the raw bytes before it were read: 1 with the
 // kind and payload length, 0 at the page's end (reading is over and the
 // index idle), -1 for a header that does not fit the page.
@@ -182,6 +188,9 @@ int PutStoredPageEntry(OutputChannel* channel, std::uint16_t index, const Stored
 // Reading stored page `index` back.
 [[nodiscard]] int BeginPageReplay(OutputChannel* channel, std::uint16_t index);
 std::int64_t ReadReplayBytes(OutputChannel* channel, std::uint8_t* buffer, std::uint32_t n);
+// The page's raw bytes as the store's window holds them, without a copy:
+// a replay hands the channel each run whole.
+[[nodiscard]] std::int64_t ReadReplayRun(OutputChannel* channel, const std::uint8_t** bytes);
 [[nodiscard]] int ReadReplayHeader(OutputChannel* channel, std::uint16_t* kind, std::uint16_t* length);
 std::int64_t ReadReplayPayload(OutputChannel* channel, std::uint8_t* buffer, std::uint32_t n);
 // Ends a reading that stopped before the page's end.

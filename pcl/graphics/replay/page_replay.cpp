@@ -204,13 +204,16 @@ int ReplayStoredPage(PrinterPdev& pdev, std::uint16_t index, unsigned flags, uns
   int r = 0;
   bool end_entry = false;
   for (;;) {
-    std::uint8_t chunk[kReplayChunkBytes];
-    const std::int64_t n = ReadReplayBytes(c, chunk, kReplayChunkBytes);
-    if (n < 0 || XLPutRawBytes(pdev.job.writer, chunk, static_cast<std::size_t>(n)) != 0) {
+    // The raw bytes go on in runs of up to the store's window rather than
+    // piece by piece: the channel sends a run past its buffer in one write,
+    // as it does an image recorded in one.
+    const std::uint8_t* run = nullptr;
+    const std::int64_t n = ReadReplayRun(c, &run);
+    if (n < 0 || (n > 0 && XLPutRawBytes(pdev.job.writer, run, static_cast<std::size_t>(n)) != 0)) {
       r = -1;
       break;
     }
-    if (n == kReplayChunkBytes) continue;
+    if (n > 0) continue;
     std::uint16_t kind = 0, length = 0;
     const int header = ReadReplayHeader(c, &kind, &length);
     if (header == 0) break;

@@ -158,6 +158,38 @@ TEST_F(StoreJobTest, ASubBookletThatFailsFailsTheJobAndLeavesNoFile) {
   EXPECT_TRUE(Registrations().empty());
 }
 
+// A noisy picture of 384 x 384 pixels: hundreds of kilobytes of stream
+// whatever the driver makes of it.
+void Noise(HDC dc) {
+  constexpr int kSide = 384;
+  std::vector<std::uint8_t> bits(std::size_t{kSide} * kSide * 3);
+  std::uint32_t x = 2463534242u;
+  for (auto& b : bits) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    b = static_cast<std::uint8_t>(x);
+  }
+  BITMAPINFO bmi{};
+  bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), kSide, kSide, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  StretchDIBits(dc, 200, 200, kSide, kSide, 0, 0, kSide, kSide, bits.data(), &bmi, DIB_RGB_COLORS, SRCCOPY);
+}
+
+// A replayed page goes to the spooler in runs as long as the store reads
+// at once, not in kilobyte pieces: a few writes for the job.
+TEST_F(StoreJobTest, AReplayedPageReachesTheSpoolerInRunsNotInPieces) {
+  StartWith(Reverse);
+  ASSERT_TRUE(Page(Noise));
+  ASSERT_TRUE(Page(Noise));
+  stream_ = Finish();
+  ASSERT_GT(stream_.size(), 256u * 1024);
+  const std::vector<DWORD> writes = vplat::write_printer_sizes(static_cast<DWORD>(job_));
+  std::size_t total = 0;
+  for (const DWORD n : writes) total += n;
+  EXPECT_EQ(total, stream_.size());
+  EXPECT_LT(writes.size(), stream_.size() / (16 * 1024)) << "writes of " << stream_.size() << " bytes";
+  const auto decoded = vtest::xl::DecodeJob(stream_);
+  ASSERT_TRUE(decoded.ok) << decoded.error;
+}
+
 TEST_F(StoreJobTest, AnAbortedJobLeavesNoStoredPage) {
   StartWith(Reverse);
   ASSERT_TRUE(Page(Bar(1)));

@@ -465,6 +465,37 @@ TEST_F(LargePageTest, ComesBackWholeFromAReadOfTheFilePerWindow) {
   EXPECT_EQ(vplat::call_count("SetFilePointerEx"), 1u);  // to the page's start
 }
 
+// Read in runs, the page gives the same bytes and entries: each run ends at
+// an entry or where the window ends, and the file is read once a window.
+TEST_F(LargePageTest, ComesBackWholeInRunsOfTheWindow) {
+  Bytes want, got;
+  std::vector<std::string> entries, want_entries;
+  for (const std::string& piece : Expected(&want))
+    if (piece.starts_with("entry")) want_entries.push_back(piece);
+  vplat::reset_call_counts();
+  ASSERT_EQ(BeginPageReplay(channel_, 0), 0);
+  for (;;) {
+    const std::uint8_t* run = nullptr;
+    const std::int64_t n = ReadReplayRun(channel_, &run);
+    ASSERT_GE(n, 0);
+    ASSERT_LE(n, static_cast<std::int64_t>(kReadWindowBytes));
+    if (n > 0) {
+      got.insert(got.end(), run, run + n);
+      continue;
+    }
+    std::uint16_t kind = 0, length = 0;
+    const int h = ReadReplayHeader(channel_, &kind, &length);
+    ASSERT_GE(h, 0);
+    if (h == 0) break;
+    entries.push_back("entry " + std::to_string(kind) + "/" + std::to_string(length));
+    std::uint8_t payload[64];
+    ASSERT_EQ(ReadReplayPayload(channel_, payload, length), length);
+  }
+  EXPECT_EQ(entries, want_entries);
+  EXPECT_BYTES_EQ(want, got);
+  EXPECT_EQ(vplat::call_count("ReadFile"), (PageBytes() + kReadWindowBytes - 1) / kReadWindowBytes);
+}
+
 // A read of the file that fails fails the piece, header or payload it was
 // made for, with the read's own error, and the pieces before it came back
 // whole; reading on afterwards reads the file again.
