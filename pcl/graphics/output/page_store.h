@@ -42,8 +42,9 @@ inline constexpr std::uint16_t kTransformPayloadBytes = 24;
 inline constexpr std::uint32_t kEntryHeaderBytes = 8;
 // The size of the pieces a replay moves.
 inline constexpr std::uint32_t kReplayChunkBytes = 1024;
-// The most of a page one read of the file brings.
-inline constexpr std::uint32_t kReadWindowBytes = 64 * 1024;
+// The most of a page one read of the file brings, and so the longest run a
+// replay hands on: a run this long the spooler writes without copying it.
+inline constexpr std::uint32_t kReadWindowBytes = 256 * 1024;
 
 // A growable array of fixed-size elements (zeroed GlobalAlloc memory): the
 // first capacity is the growth step; growing adds one step and keeps the

@@ -505,7 +505,9 @@ TEST_F(LargePageTest, AFailedReadOfTheFileFailsThePieceItWasMadeFor) {
   // The pieces each read of the file comes before: the first, the one
   // whose header crosses the first boundary, and the second transform's
   // payload across the second.
-  const std::size_t first_entry = 64, second_entry = first_entry + 65;
+  const std::size_t first_entry = kReadWindowBytes / kReplayChunkBytes;
+  const std::size_t second_entry =
+      first_entry + 1 + (kReadWindowBytes - 38 + kReplayChunkBytes - 1) / kReplayChunkBytes;
   ASSERT_EQ(pieces[first_entry], "entry 3/24");
   ASSERT_EQ(pieces[second_entry], "entry 3/24");
   struct Case {
