@@ -125,6 +125,53 @@ class UnmadePagesTest : public SheetTest {
 
   static LONG Cancelled(Way way) { return way == Way::kPrintersFolder ? CPSUI_CANCEL : IDCANCEL; }
   static LONG Ok(Way way) { return way == Way::kPrintersFolder ? CPSUI_OK : IDOK; }
+
+  // A held job type whose dialog cannot be made: A5 chosen on the sheet
+  // opened the `way` a user opens it, then `job_type` while `call` fails
+  // once after `skip` of its calls; the dialog `dialog` (its `button`
+  // pressed should it show anyway) must not show. The first window shown
+  // instead is kept as `picture` (none when empty). The job type falls back
+  // to a normal job, the user is told `told`, and the sheet's OK keeps the
+  // A5: the next job prints on A5 and not held (`not_held`: header words it
+  // must not carry).
+  void ChooseUnmadeJobType(Way way, const char16_t* job_type, int dialog, int button, const std::string& call,
+                           unsigned long skip, const std::vector<std::u16string>& told, const char* picture,
+                           std::initializer_list<const char*> not_held) {
+    bool asked = false, pictured = false;
+    std::u16string shown_type;
+    SheetSteps user({choose_tab(u"Papier/sortie"),
+                     [&](HWND frame) {
+                       HWND page = current_page(frame);
+                       EXPECT_TRUE(ui::choose(GetDlgItem(page, kPageSize), u"A5"));
+                       ui::pump();
+                       ui::ScopedModalScript script([&](HWND shown) {
+                         if (ui::dialog_template_id(shown) == dialog) {
+                           asked = true;
+                           return ui::click(GetDlgItem(shown, button));
+                         }
+                         if (*picture && !pictured) Keep(shown, picture);
+                         pictured = true;
+                         return false;
+                       });
+                       vplat::ScopedFailure failing(call, 0, 1, static_cast<int>(skip));
+                       EXPECT_TRUE(ui::choose(GetDlgItem(page, kJobType), job_type));
+                       ui::pump();
+                     },
+                     [&](HWND frame) {
+                       shown_type = ItemText(current_page(frame), kJobType);
+                       EXPECT_TRUE(ui::click(GetDlgItem(frame, IDOK)));
+                     }},
+                    {});
+    EXPECT_EQ(Open(way, ""), Ok(way));
+    EXPECT_EQ(user.done(), 3u);
+    EXPECT_FALSE(asked) << "the dialog was made";
+    EXPECT_EQ(Told(), told);
+    EXPECT_EQ(shown_type, u"Normal");
+    const std::string job = Print(way);
+    const std::string header = job.substr(0, job.find("%!PS"));
+    for (const char* word : not_held) EXPECT_EQ(header.find(word), std::string::npos) << header;
+    EXPECT_NE(job.find("*PageSize A5"), std::string::npos) << "the sheet's OK did not keep the A5";
+  }
 };
 
 // A tab that cannot be made: the sheet is not shown (the tabs' templates are
@@ -260,40 +307,8 @@ TEST_F(UnmadePagesTest, SecurePrintWhoseDialogCannotBeMadeIsToldAndFallsBackToAN
     const Row& row = rows[n];
     const Way way = WayOf(n);
     SCOPED_TRACE(std::string(Name(way)) + ": " + row.call + " " + std::to_string(row.skip));
-    bool asked = false, pictured = false;
-    std::u16string job_type;
-    SheetSteps user({choose_tab(u"Papier/sortie"),
-                     [&](HWND frame) {
-                       HWND page = current_page(frame);
-                       EXPECT_TRUE(ui::choose(GetDlgItem(page, kPageSize), u"A5"));
-                       ui::pump();
-                       ui::ScopedModalScript script([&](HWND dialog) {
-                         if (ui::dialog_template_id(dialog) == kSecurePrintDialog) {
-                           asked = true;
-                           return ui::click(GetDlgItem(dialog, 10001));
-                         }
-                         if (*row.picture && !pictured) Keep(dialog, row.picture);
-                         pictured = true;
-                         return false;
-                       });
-                       vplat::ScopedFailure failing(row.call, 0, 1, static_cast<int>(row.skip));
-                       EXPECT_TRUE(ui::choose(GetDlgItem(page, kJobType), u"Secure Print"));
-                       ui::pump();
-                     },
-                     [&](HWND frame) {
-                       job_type = ItemText(current_page(frame), kJobType);
-                       EXPECT_TRUE(ui::click(GetDlgItem(frame, IDOK)));
-                     }},
-                    {});
-    EXPECT_EQ(Open(way, ""), Ok(way));
-    EXPECT_EQ(user.done(), 3u);
-    EXPECT_FALSE(asked) << "the dialog was made";
-    EXPECT_EQ(Told(), row.told);
-    EXPECT_EQ(job_type, u"Normal");
-    const std::string job = Print(way);
-    const std::string header = job.substr(0, job.find("%!PS"));
-    EXPECT_EQ(header.find("HOLD"), std::string::npos) << header;
-    EXPECT_NE(job.find("*PageSize A5"), std::string::npos) << "the sheet's OK did not keep the A5";
+    ChooseUnmadeJobType(way, u"Secure Print", kSecurePrintDialog, 10001, row.call, row.skip, row.told, row.picture,
+                        {"HOLD"});
   }
   for (const char* picture : pictures)
     EXPECT_TRUE(std::filesystem::exists(Pictured(picture))) << picture;
@@ -306,7 +321,8 @@ TEST_F(UnmadePagesTest, SecurePrintWhoseDialogCannotBeMadeIsToldAndFallsBackToAN
 // OK keeps the rest.
 TEST_F(UnmadePagesTest, DelayedPrintWhoseDialogCannotBeMadeIsToldAndFallsBackToANormalJob) {
   // The sample model's printer, taking a start time.
-  ASSERT_TRUE(pscommon::PrinterDataStore(OpenPrinter()).SetSupportCapability(0x33A70 | pscommon::kCapabilityDelayedPrint));
+  ASSERT_TRUE(
+      pscommon::PrinterDataStore(OpenPrinter()).SetSupportCapability(0x33A70 | pscommon::kCapabilityDelayedPrint));
   const char* const picture = "unmade_delayed_print_template.png";
   std::filesystem::remove(Pictured(picture));
   const struct Row {
@@ -321,41 +337,8 @@ TEST_F(UnmadePagesTest, DelayedPrintWhoseDialogCannotBeMadeIsToldAndFallsBackToA
     const Row& row = rows[n];
     const Way way = WayOf(n);
     SCOPED_TRACE(std::string(Name(way)) + ": " + row.call);
-    bool asked = false, pictured = false;
-    std::u16string job_type;
-    SheetSteps user({choose_tab(u"Papier/sortie"),
-                     [&](HWND frame) {
-                       HWND page = current_page(frame);
-                       EXPECT_TRUE(ui::choose(GetDlgItem(page, kPageSize), u"A5"));
-                       ui::pump();
-                       ui::ScopedModalScript script([&](HWND dialog) {
-                         if (ui::dialog_template_id(dialog) == kDelayedPrintDialog) {
-                           asked = true;
-                           return ui::click(GetDlgItem(dialog, 10000));
-                         }
-                         if (n == 0 && !pictured) Keep(dialog, picture);
-                         pictured = true;
-                         return false;
-                       });
-                       vplat::ScopedFailure failing(row.call, 0, 1);
-                       EXPECT_TRUE(ui::choose(GetDlgItem(page, kJobType), u"Delayed Print"));
-                       ui::pump();
-                     },
-                     [&](HWND frame) {
-                       job_type = ItemText(current_page(frame), kJobType);
-                       EXPECT_TRUE(ui::click(GetDlgItem(frame, IDOK)));
-                     }},
-                    {});
-    EXPECT_EQ(Open(way, ""), Ok(way));
-    EXPECT_EQ(user.done(), 3u);
-    EXPECT_FALSE(asked) << "the dialog was made";
-    EXPECT_EQ(Told(), std::vector<std::u16string>{row.told});
-    EXPECT_EQ(job_type, u"Normal");
-    const std::string job = Print(way);
-    const std::string header = job.substr(0, job.find("%!PS"));
-    EXPECT_EQ(header.find("PRTM"), std::string::npos) << header;
-    EXPECT_EQ(header.find("HOLD"), std::string::npos) << header;
-    EXPECT_NE(job.find("*PageSize A5"), std::string::npos) << "the sheet's OK did not keep the A5";
+    ChooseUnmadeJobType(way, u"Delayed Print", kDelayedPrintDialog, 10000, row.call, 0, {row.told},
+                        n == 0 ? picture : "", {"PRTM", "HOLD"});
   }
   EXPECT_TRUE(std::filesystem::exists(Pictured(picture)));
 }
