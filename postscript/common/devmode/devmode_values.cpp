@@ -20,9 +20,11 @@ bool DevmodeValues::EnsureDevmode() {
   if (!AllocZeroedMemory(&block, kPrivateDevmodeSize)) return false;
   owned_.reset(static_cast<std::uint8_t*>(block));
   const std::span<std::uint8_t> part(owned_.get(), kPrivateDevmodeSize);
-  if (!InitPrivateDevmode(part)) return false;
-  // A part that does not take the value keeps the default of its making.
-  if (store_) (void)SetDefaultSpecifyDocName(*store_, part);
+  // A part not made whole is not kept for the next call to take.
+  if (!InitPrivateDevmode(part) || (store_ && !SetDefaultSpecifyDocName(*store_, part))) {
+    owned_.reset();
+    return false;
+  }
   return true;
 }
 

@@ -117,7 +117,14 @@ const char* DefaultSpecifyDocName(const PrinterDataStore& store) {
 }
 
 bool SetDefaultSpecifyDocName(const PrinterDataStore& store, std::span<std::uint8_t> part) {
-  return SetDevmodeValue(part, "$SpecifyDocName", DefaultSpecifyDocName(store));
+  const char* name = DefaultSpecifyDocName(store);
+  // A support type that could not be read gives no default: a guess would
+  // name the job otherwise than the printer is set up for.
+  if (store.ReadFailed()) {
+    SetLastError(store.ReadError());
+    return false;
+  }
+  return SetDevmodeValue(part, "$SpecifyDocName", name);
 }
 
 }  // namespace pscommon

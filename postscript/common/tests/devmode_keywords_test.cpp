@@ -11,8 +11,10 @@
 #include "byte_compare.h"
 #include "ps_fixture.h"
 #include "pscommon/devmode/devmode_keywords.h"
+#include "pscommon/devmode/devmode_values.h"
 #include "pscommon/devmode/private_devmode.h"
 #include "pscommon/printerdata/printer_values.h"
+#include "vplat/fault.h"
 
 namespace {
 
@@ -314,6 +316,33 @@ TEST_F(DefaultDocNameTest, AutoWhenThePrinterStoresSecureJobs) {
     ASSERT_TRUE(pscommon::SetDefaultSpecifyDocName(store, part));
     EXPECT_EQ(ReadText(part, "$SpecifyDocName"), c.name);
   }
+}
+
+// A support type that cannot be read is no "Input": the part is not made,
+// and the read's own error says why.
+TEST_F(DefaultDocNameTest, ASupportTypeThatCannotBeReadMakesNoDefault) {
+  ASSERT_TRUE(pscommon::SetSupportSecurePrint(printer_, 2));
+  const pscommon::PrinterDataStore store(printer_);
+  Part part = Defaults();
+  const Part before = part;
+  {
+    vplat::ScopedFailure unreadable("GetPrinterDataW", ERROR_NOT_ENOUGH_MEMORY, 1);
+    EXPECT_FALSE(pscommon::SetDefaultSpecifyDocName(store, part));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+  }
+  EXPECT_EQ(part, before);
+  // A part the values make for themselves likewise.
+  char text[16] = {};
+  {
+    const pscommon::PrinterDataStore unread(printer_);
+    vplat::ScopedFailure unreadable("GetPrinterDataW", ERROR_NOT_ENOUGH_MEMORY, 1);
+    pscommon::DevmodeValues values({}, nullptr, &unread);
+    EXPECT_FALSE(values.Get("$SpecifyDocName", pscommon::KeywordValueType::Text, text, sizeof text));
+  }
+  const pscommon::PrinterDataStore fresh(printer_);
+  pscommon::DevmodeValues made({}, nullptr, &fresh);
+  ASSERT_TRUE(made.Get("$SpecifyDocName", pscommon::KeywordValueType::Text, text, sizeof text));
+  EXPECT_STREQ(text, "Auto");
 }
 
 }  // namespace

@@ -105,11 +105,8 @@ HRESULT PluginRenderingSystem::DevMode(DWORD dwMode, POEMDMPARAM p) {
   switch (dwMode) {
     case OEMDM_SIZE: done = pscommon::GetPrivateDevmodeSize(&p->cbBufSize); break;
     case OEMDM_DEFAULT: {
-      done = pscommon::InitPrivateDevmode(out);
-      if (done) {
-        const pscommon::PrinterDataStore store(p->hPrinter);
-        (void)pscommon::SetDefaultSpecifyDocName(store, out);
-      }
+      const pscommon::PrinterDataStore store(p->hPrinter);
+      done = pscommon::InitPrivateDevmode(out) && pscommon::SetDefaultSpecifyDocName(store, out);
       break;
     }
     case OEMDM_CONVERT: done = pscommon::ConvertPrivateDevmode(out, pscommon::DevModeCallInput(*p)); break;

@@ -63,8 +63,7 @@ bool InitPrivateDevmodeForPrinter(HANDLE printer, std::span<std::uint8_t> part) 
   WORD archive = 0;
   if (QueryArchiveSupport(&archive, printer)) pscommon::SetDevmodeTrayMediaCode(part, 0);
   const pscommon::PrinterDataHolder holder(printer);
-  if (holder.Get()) (void)pscommon::SetDefaultSpecifyDocName(*holder.Get(), part);
-  return true;
+  return !holder.Get() || pscommon::SetDefaultSpecifyDocName(*holder.Get(), part);
 }
 
 bool QueryPrinterSupport(HANDLE printer, WORD printer_type) {

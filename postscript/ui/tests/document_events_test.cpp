@@ -140,9 +140,12 @@ class DocumentEventsTest : public UiTest {
 
   // The two test pages from an application: the spooled job, empty when
   // it was not printed.
-  std::string Print(const std::vector<std::uint8_t>& devmode) {
+  // With `may_fail`, a DC that cannot be made is no failure of the test:
+  // the error of its making is left in `error`.
+  std::string Print(const std::vector<std::uint8_t>& devmode, bool may_fail = false, DWORD* error = nullptr) {
     HDC dc = CreateDCW(nullptr, kPrinter, nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
-    EXPECT_NE(nullptr, dc) << GetLastError();
+    if (!dc && error) *error = GetLastError();
+    if (!may_fail) EXPECT_NE(nullptr, dc) << GetLastError();
     if (!dc) return {};
     const DWORD job = vplat::testing::PrintTwoPages(dc);
     DeleteDC(dc);
@@ -234,10 +237,13 @@ TEST_F(DocumentEventsTest, WhatASecureJobIsHeldWithThatCannotBeReadIsNeverTakenF
       SCOPED_TRACE(std::string(call) + " failing after " + std::to_string(k) + " calls");
       vplat::clear_message_boxes();
       std::string job;
+      DWORD error = 0;
       {
         vplat::ScopedFailure failure(call, ERROR_READ_FAULT, 1, static_cast<int>(k));
-        job = Print(devmode);
+        job = Print(devmode, true, &error);
       }
+      // A DC whose defaults could not be read is not made, for that read.
+      if (error != 0) EXPECT_EQ(error, static_cast<DWORD>(ERROR_READ_FAULT));
       const auto texts = BoxTexts();
       EXPECT_TRUE(texts.empty()) << vplat::to_utf8(texts.front());
       // The header says how the job is held; the rest carries its date.

@@ -102,7 +102,8 @@ WORD GetDevmodeTrayMediaCode(std::span<const std::uint8_t> part);
 void SetDevmodeTrayMediaCode(std::span<std::uint8_t> part, WORD code);
 
 // "Auto" when the printer's secure-print support type lies in 2 to 7, else
-// "Input"; and that value written to "$SpecifyDocName".
+// "Input"; and that value written to "$SpecifyDocName", which fails when a
+// read of the store failed (the last error says why).
 const char* DefaultSpecifyDocName(const PrinterDataStore& store);
 [[nodiscard]] bool SetDefaultSpecifyDocName(const PrinterDataStore& store, std::span<std::uint8_t> part);
 
