@@ -514,6 +514,28 @@ TEST_F(StoredJobTest, ASecureJobIsKeptOnlyWithItsPin) {
   std::filesystem::remove(cfg);
 }
 
+// Empty texts kept for the user are no texts: what the user types in the
+// dialog is what the sheet keeps and the job is held with.
+TEST_F(StoredJobTest, TextsTypedOverEmptyKeptOnesAreKept) {
+  const pscommon::PrinterDataStore store(OpenPrinter());
+  ASSERT_TRUE(store.SetSecurePrintUserName(u"", pscommon::PrinterDataSource::User));
+  ASSERT_TRUE(store.SetSecurePrintPin(u"", pscommon::PrinterDataSource::User));
+  const vplat::ui::ModalScript in_dialog = [&](HWND d) {
+    if (vplat::ui::dialog_template_id(d) != 11100) return false;
+    vplat::ui::type(GetDlgItem(d, 11104), u"ann");
+    vplat::ui::type(GetDlgItem(d, 11106), u"1234");
+    vplat::ui::click(GetDlgItem(d, 10000));
+    return true;
+  };
+  EXPECT_EQ(CPSUI_OK, Document({choose_tab(u"Papier/sortie"), ChooseOpening(10902, u"Secure Print", in_dialog),
+                                click_button(u"OK")}));
+  EXPECT_TRUE(vplat::message_boxes().empty());
+  const std::string job = PrintWithSheetSettings();
+  const std::string header = job.substr(0, job.find("%!PS"));
+  EXPECT_NE(header.find("@PJL SET USERNAME=\"ann\""), std::string::npos) << header;
+  EXPECT_NE(header.find("@PJL SET HOLDKEY=\"eqwW5w==\""), std::string::npos) << header;
+}
+
 // A user id goes into the job header as typed, in the code page's bytes,
 // or not at all: one with a character the code page lacks ("ő" on a
 // Western machine, which the header would carry as "o") is refused by OK
