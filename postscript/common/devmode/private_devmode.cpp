@@ -121,7 +121,7 @@ bool SetDefaultSpecifyDocName(const PrinterDataStore& store, std::span<std::uint
   // A support type that could not be read gives no default: a guess would
   // name the job otherwise than the printer is set up for.
   if (store.ReadFailed()) {
-    SetLastError(store.ReadError());
+    SetLastError(store.ReadError() ? store.ReadError() : ERROR_READ_FAULT);
     return false;
   }
   return SetDevmodeValue(part, "$SpecifyDocName", name);
